@@ -1,0 +1,34 @@
+# Shared set-up of run.sh and test.sh: install the Debian packages that are
+# missing, then configure and build. Sourced, not run.
+# Usage: setup_build BUILD_DIR [extra cmake arguments...]
+
+PHONELOC_PACKAGES=(
+  cmake g++ make pkg-config
+  libsqlite3-dev libphonenumber-dev libicu-dev
+  libzip-dev libexpat1-dev libxlsxwriter-dev libcurl4-openssl-dev
+  libgtest-dev libbenchmark-dev
+  python3 python3-openpyxl python3-xlrd python3-xlwt
+)
+
+install_missing_packages() {
+  local missing=() p
+  for p in "${PHONELOC_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+setup_build() {
+  local dir=$1
+  shift
+  install_missing_packages
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}

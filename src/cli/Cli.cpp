@@ -1,0 +1,59 @@
+#include "Cli.h"
+
+#include <exception>
+#include <ostream>
+
+#include "CliCommon.h"
+#include "LookupCommand.h"
+
+namespace phoneloc::cli {
+namespace {
+
+const char kHelp[] =
+    "phoneloc-cli: home location of Chinese telephone numbers\n"
+    "\n"
+    "Usage:\n"
+    "  phoneloc-cli lookup [--db PATH] [NUMBER...]\n"
+    "      Looks up each NUMBER, or each line of standard input when no number\n"
+    "      is given. Prints one line per input: the input text, province, city,\n"
+    "      area code, postal code and card type, separated by TABs. A number\n"
+    "      that is not found has empty fields; a fixed-line number has the card\n"
+    "      type \"固话号码\".\n"
+    "\n"
+    "Numbers may carry blanks, \"-\", \"+86\" or a leading \"86\"; mobile numbers are\n"
+    "found by their first seven digits, fixed-line numbers by their area code.\n"
+    "Standard input may be UTF-8, UTF-16 with a BOM, or GBK.\n"
+    "\n"
+    "Options:\n"
+    "  --db PATH   the location database (default: Data.mdb beside the program)\n"
+    "  --help      this text\n"
+    "\n"
+    "Exit codes: 0 success, 1 wrong usage, 2 database or file cannot be read.\n";
+
+}  // namespace
+
+int Run(const std::vector<std::string>& argsIn, Streams io, const std::filesystem::path& appDir) {
+  std::vector<std::string> args = argsIn;
+  try {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+      (args.empty() ? io.err : io.out) << kHelp;
+      return args.empty() ? 1 : 0;
+    }
+    const std::string cmd = args[0];
+    args.erase(args.begin());
+    if (TakeFlag(args, "help")) {
+      io.out << kHelp;
+      return 0;
+    }
+    if (cmd == "lookup") return LookupCommand(std::move(args), io, appDir);
+    throw UsageError{"unknown command " + cmd};
+  } catch (const UsageError& e) {
+    io.err << "phoneloc-cli: " << e.message << " (see phoneloc-cli --help)\n";
+    return 1;
+  } catch (const std::exception& e) {
+    io.err << "phoneloc-cli: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+}  // namespace phoneloc::cli

@@ -1,0 +1,81 @@
+#include "CliCommon.h"
+
+#include <istream>
+#include <ostream>
+
+#include "frame/Codec.h"
+#include "frame/Config.h"
+
+namespace phoneloc::cli {
+
+void StreamReporter::ShowBox(BoxIcon, std::string_view text, std::string_view caption) {
+  err_ << caption << ": " << text << '\n';
+}
+
+std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name) {
+  const std::string flag = "--" + name;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == flag) {
+      if (i + 1 >= args.size()) throw UsageError{flag + " needs a value"};
+      std::string v = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      return v;
+    }
+    if (args[i].rfind(flag + "=", 0) == 0) {
+      std::string v = args[i].substr(flag.size() + 1);
+      args.erase(args.begin() + static_cast<long>(i));
+      return v;
+    }
+  }
+  return std::nullopt;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+  const std::string flag = "--" + name;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == flag) {
+      args.erase(args.begin() + static_cast<long>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+void RejectUnknownOptions(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && (a[1] >= '0' && a[1] <= '9')))
+      throw UsageError{"unknown option " + a};
+}
+
+std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
+                                  const std::optional<std::string>& dbPath, Reporter& reporter,
+                                  std::ostream& err) {
+  auto core = std::make_unique<AppCore>(appDir, reporter);
+  core->InitGlobalObjects();
+  if (dbPath) core->DatabasePath = *dbPath;
+  LoadConfig(appDir, *core->SysParams);
+  LoadLookupSettings(appDir, *core->AppParams);
+  SilentReporter quiet;
+  core->SetReporter(quiet);
+  bool ok = core->LoadLocationDatabase();
+  core->SetReporter(reporter);
+  if (!ok) {
+    err << "phoneloc-cli: cannot open the location database " << core->DatabasePath.string();
+    if (!core->DBErrorText.empty()) err << ": " << core->DBErrorText;
+    err << '\n';
+    return nullptr;
+  }
+  return core;
+}
+
+std::string ReadAllInput(std::istream& in) {
+  std::string data;
+  char buf[1 << 16];
+  while (in) {
+    in.read(buf, sizeof buf);
+    data.append(buf, static_cast<std::size_t>(in.gcount()));
+  }
+  return DecodeText(data);
+}
+
+}  // namespace phoneloc::cli

@@ -1,0 +1,43 @@
+#pragma once
+// Replacing a file so that a crash or a full disk never leaves it half
+// written: the bytes go to a temporary file in the same folder, which is then
+// renamed over the target.
+#include <filesystem>
+#include <string_view>
+
+namespace phoneloc {
+
+// Throws std::system_error when the data cannot be written; the target is
+// then untouched and no temporary file remains.
+void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads a whole file. Throws std::system_error when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
+// A temporary file beside the target that becomes the target on Commit and
+// is removed otherwise. For writers that stream large outputs.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::filesystem::path target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  const std::filesystem::path& TempPath() const { return temp_; }
+  int Fd() const { return fd_; }
+  // Writes all bytes; throws std::system_error on failure.
+  void Write(std::string_view bytes);
+  // Closes the descriptor without committing (for libraries that write the
+  // temporary file by its name).
+  void CloseFd();
+  // Flushes, closes and renames over the target.
+  void Commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace phoneloc

@@ -1,0 +1,30 @@
+#pragma once
+// Byte encodings of text files: detection and conversion to UTF-8.
+#include <string>
+#include <string_view>
+
+namespace phoneloc {
+
+enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Gbk };
+
+// True when the bytes are well-formed UTF-8. hasWide tells whether a
+// character from U+0800 up (Chinese, for instance) occurs.
+bool IsValidUtf8(std::string_view bytes, bool* hasWide = nullptr);
+
+// A BOM decides; else UTF-8 when it is valid UTF-8 holding a character from
+// U+0800 up; else GBK (GB18030) when the bytes are valid GBK, because short
+// GBK text is often valid UTF-8 by accident; else UTF-8.
+TextEncoding DetectEncoding(std::string_view bytes);
+
+// Decodes a whole file's bytes into UTF-8 using DetectEncoding. Bytes that do
+// not decode become U+FFFD; the result is always valid UTF-8.
+std::string DecodeText(std::string_view bytes);
+
+// GB18030 <-> UTF-8. Invalid input is replaced, never an error.
+std::string GbkToUtf8(std::string_view gbk);
+std::string Utf8ToGbk(std::string_view utf8);
+
+// Makes any bytes valid UTF-8 by replacing broken sequences with U+FFFD.
+std::string SanitizeUtf8(std::string_view bytes);
+
+}  // namespace phoneloc

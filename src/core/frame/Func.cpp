@@ -1,0 +1,24 @@
+#include "frame/Func.h"
+
+#include "frame/Text.h"
+
+namespace phoneloc {
+
+std::string NormalizeExt(std::string_view ext) { return UpperAscii(TrimCtl(ext)); }
+
+std::string_view ExtractExt(std::string_view path) {
+  std::size_t dot = path.find_last_of('.');
+  std::size_t sep = path.find_last_of('/');
+  if (dot == std::string_view::npos) return {};
+  if (sep != std::string_view::npos && dot < sep) return {};
+  return path.substr(dot);
+}
+
+std::string ExtractBaseName(std::string_view path) {
+  std::size_t sep = path.find_last_of('/');
+  std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
+  std::string_view ext = ExtractExt(name);
+  return std::string(name.substr(0, name.size() - ext.size()));
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,48 @@
+#pragma once
+// Text helpers. All text inside the program is UTF-8. Where positions or
+// field sizes are counted, an ASCII character counts one position and any
+// other character two, as in the GBK code page the data came from.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phoneloc {
+
+// Removes leading and trailing characters of code 0 to 32.
+std::string_view TrimCtl(std::string_view s);
+
+// Turns a to z into A to Z; every other byte passes unchanged.
+std::string UpperAscii(std::string_view s);
+
+// Equality after TrimCtl and UpperAscii of both sides.
+bool SameName(std::string_view a, std::string_view b);
+
+// Number of positions of a UTF-8 text (ASCII one, anything else two).
+std::size_t Positions(std::string_view utf8);
+
+// The longest head of the text that takes at most maxPositions positions
+// and does not split a character.
+std::string_view CutPositions(std::string_view utf8, std::size_t maxPositions);
+
+// Length in bytes of the UTF-8 sequence that starts with lead byte c
+// (1 for ASCII and for stray bytes).
+inline std::size_t Utf8SeqLen(unsigned char c) {
+  if (c < 0xC0) return 1;
+  if (c < 0xE0) return 2;
+  if (c < 0xF0) return 3;
+  return 4;
+}
+
+// Splits text into lines ending at CR, LF or CR LF. A final line break adds
+// no empty line; an empty text has no lines.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Reads a 32-bit integer the way the settings file stores them: an optional
+// sign, then decimal digits or a hexadecimal number after "$", "0x" or "0X".
+// Returns false for anything else (blanks included) and for values outside
+// the 32-bit range.
+bool ParseInt32(std::string_view s, std::int32_t& out);
+
+}  // namespace phoneloc

@@ -1,0 +1,84 @@
+#pragma once
+// The database layer: a read-only connection to the location database and
+// query holders whose opened result lies wholly in memory.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phoneloc {
+
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A read-only connection. Opening checks that the file really is a
+// database, so a missing, unreadable or foreign file fails here.
+class DBConnection {
+ public:
+  DBConnection() = default;
+  ~DBConnection();
+  DBConnection(const DBConnection&) = delete;
+  DBConnection& operator=(const DBConnection&) = delete;
+
+  void Open(const std::filesystem::path& file);  // throws DatabaseError
+  void Close();
+  bool Connected() const { return db_ != nullptr; }
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A query's whole result: every value as text, NULL as empty text.
+class ResultSet {
+ public:
+  std::size_t RowCount() const { return rows_; }
+  std::size_t ColumnCount() const { return columns_.size(); }
+  const std::vector<std::string>& Columns() const { return columns_; }
+  // Index of the column whose name matches without regard to ASCII case; -1.
+  int FieldIndex(std::string_view name) const;
+  std::string_view Value(std::size_t row, std::size_t col) const {
+    std::size_t i = row * columns_.size() + col;
+    return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+  }
+
+  // Runs a statement and collects its result. Throws DatabaseError.
+  static ResultSet Run(sqlite3* db, std::string_view sql);
+
+ private:
+  std::vector<std::string> columns_;
+  std::string text_;
+  std::vector<std::uint32_t> offsets_;  // rows * columns + 1 entries
+  std::size_t rows_ = 0;
+};
+
+// A query holder: one query and its in-memory result. A failed query is
+// logged to ErrorLog.txt in the application folder, never shown.
+class DBPkg {
+ public:
+  explicit DBPkg(std::filesystem::path appDir) : appDir_(std::move(appDir)) {}
+
+  void AttachConnection(DBConnection* connection) { Connection = connection; }
+  // Replaces the query by sql and opens it. False, with the error text set
+  // and a line in the error log, when it fails.
+  bool OpenQuery(std::string_view sql, std::string& errorText);
+  void Close();
+  bool Active() const { return active_; }
+  const ResultSet& Result() const { return result_; }
+  ResultSet TakeResult();
+
+  DBConnection* Connection = nullptr;
+
+ private:
+  std::filesystem::path appDir_;
+  ResultSet result_;
+  bool active_ = false;
+};
+
+}  // namespace phoneloc

@@ -1,0 +1,74 @@
+#include "lookup/LocationDatabase.h"
+
+#include "frame/ErrorLog.h"
+#include "lookup/LookupNumber.h"
+
+namespace phoneloc {
+
+AppCore::AppCore(std::filesystem::path appDir, Reporter& reporter)
+    : DatabasePath(appDir / kDatabaseFile), appDir_(std::move(appDir)), reporter_(&reporter) {}
+
+AppCore::~AppCore() = default;
+
+void AppCore::InitGlobalObjects() {
+  DBConnection = std::make_unique<phoneloc::DBConnection>();
+  LocationPkg = std::make_unique<DBPkg>(appDir_);
+  DatePkg = std::make_unique<DBPkg>(appDir_);
+  LocationPkg->AttachConnection(DBConnection.get());
+  DatePkg->AttachConnection(DBConnection.get());
+  AppParams = std::make_unique<Pkg>();
+  SysParams = std::make_unique<Pkg>();
+}
+
+bool AppCore::LoadLocationDatabase() {
+  DBConnection->Close();
+  Locations.Close();
+  try {
+    DBConnection->Open(DatabasePath);
+    if (LocationPkg->OpenQuery("select * from T_L_MOBILEDB", DBErrorText))
+      Locations.Assign(LocationPkg->TakeResult());
+  } catch (const std::exception&) {
+    reporter_->ShowErrorBox(kDatabaseLoadFailed, "错误");
+    return false;
+  }
+  return Locations.IsOpen();
+}
+
+void AppCore::ShowDatabaseDate(std::string& caption) {
+  if (DatePkg->OpenQuery("select * from UPDATEDATE", DBErrorText)) {
+    const ResultSet& r = DatePkg->Result();
+    int col = r.FieldIndex("UPDATEDATE");
+    if (r.RowCount() > 0 && col >= 0) {
+      caption += kDateCaptionPrefix;
+      caption += r.Value(0, static_cast<std::size_t>(col));
+    }
+  }
+}
+
+void AppCore::CloseDatabase() {
+  if (DBConnection) DBConnection->Close();
+}
+
+bool AppCore::LookupNumber(std::string_view text, bool& isLandline) {
+  isLandline = false;
+  if (!Locations.IsOpen()) {
+    if (!closedLogged_) {
+      closedLogged_ = true;
+      LogQuietly("Lookup without an open location table: every number is reported as not found");
+    }
+    return false;
+  }
+  std::int32_t row = phoneloc::LookupNumber(Locations, text, isLandline);
+  if (row < 0) return false;
+  currentRow_ = row;
+  return true;
+}
+
+void AppCore::LogQuietly(std::string_view message) noexcept {
+  try {
+    WriteErrorLog(appDir_, kErrorLogFile, message);
+  } catch (...) {
+  }
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,100 @@
+#pragma once
+// The location table held in memory for the whole run, with constant-time
+// searches by NUM and by AREACODE. Among rows with equal keys the first in
+// table order is found, the same row every time.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lookup/DBPkg.h"
+
+namespace phoneloc {
+
+enum class LocField { Province, City, AreaCode, PostCode, RunComp };
+inline constexpr int kLocFieldCount = 5;
+
+// Open addressing from packed keys to row numbers.
+class PackedKeyMap {
+ public:
+  void Reserve(std::size_t n);
+  // Keeps the first value given for a key.
+  void InsertFirst(std::uint64_t key, std::int32_t value);
+  std::int32_t Find(std::uint64_t key) const {
+    if (keys_.empty()) return -1;
+    std::size_t i = Hash(key) & mask_;
+    for (;;) {
+      if (keys_[i] == key) return values_[i];
+      if (keys_[i] == 0) return -1;
+      i = (i + 1) & mask_;
+    }
+  }
+
+ private:
+  static std::size_t Hash(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<std::size_t>(k);
+  }
+  void Grow();
+  std::vector<std::uint64_t> keys_;  // 0 marks a free slot; packed keys are never 0
+  std::vector<std::int32_t> values_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
+class LocationTable {
+ public:
+  // Takes the result of "select * from T_L_MOBILEDB" and builds the indexes.
+  // Missing columns read as empty text.
+  void Assign(ResultSet rows);
+  void Close();
+  bool IsOpen() const { return open_; }
+  std::size_t RowCount() const { return rows_.RowCount(); }
+
+  // Row whose NUM / AREACODE equals the key (ASCII case ignored), or -1.
+  std::int32_t FindNum(std::string_view key) const;
+  std::int32_t FindAreaCode(std::string_view key) const;
+
+  std::string_view Field(std::int32_t row, LocField f) const {
+    int c = cols_[static_cast<int>(f)];
+    return c < 0 ? std::string_view{} : rows_.Value(static_cast<std::size_t>(row), static_cast<std::size_t>(c));
+  }
+  std::string_view Num(std::int32_t row) const {
+    return numCol_ < 0 ? std::string_view{} : rows_.Value(static_cast<std::size_t>(row), static_cast<std::size_t>(numCol_));
+  }
+
+  // Packs a key of at most 7 bytes, ASCII upper-cased, with its length into
+  // a non-zero integer; false when the key is longer.
+  static bool Pack(std::string_view key, std::uint64_t& out) {
+    if (key.size() > 7) return false;
+    std::uint64_t k = static_cast<std::uint64_t>(key.size() + 1) << 56;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      auto c = static_cast<unsigned char>(key[i]);
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+      k |= static_cast<std::uint64_t>(c) << (8 * i);
+    }
+    out = k;
+    return true;
+  }
+
+ private:
+  struct Index {
+    std::vector<std::int32_t> direct;  // keys "1dddddd" by their last six digits
+    PackedKeyMap packed;
+    std::unordered_map<std::string, std::int32_t> longKeys;
+    void Add(std::string_view key, std::int32_t row);
+    std::int32_t Find(std::string_view key) const;
+  };
+
+  ResultSet rows_;
+  int numCol_ = -1;
+  int cols_[kLocFieldCount] = {-1, -1, -1, -1, -1};
+  Index byNum_;
+  Index byArea_;
+  bool open_ = false;
+};
+
+}  // namespace phoneloc
