@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "CliCommon.h"
+#include "BatchCommand.h"
 #include "LookupCommand.h"
 
 namespace phoneloc::cli {
@@ -20,6 +21,15 @@ const char kHelp[] =
     "      that is not found has empty fields; a fixed-line number has the card\n"
     "      type \"固话号码\".\n"
     "\n"
+    "  phoneloc-cli batch [options] FILE\n"
+    "      Runs a batch over a text file (.txt, one number per line) or a workbook\n"
+    "      (.xls, .xlsx: the active sheet; the column headed \"手机\" is looked up),\n"
+    "      or over standard input when FILE is \"-\". Prints the result table:\n"
+    "      a header line of column captions, then one TAB-separated line per row.\n"
+    "      The summary goes to standard error, with progress when it is a terminal.\n"
+    "      --area-code, --post-code, --card-type, --all  add the optional columns\n"
+    "      (without them the switches of config.ini apply)\n"
+    "\n"
     "Numbers may carry blanks, \"-\", \"+86\" or a leading \"86\"; mobile numbers are\n"
     "found by their first seven digits, fixed-line numbers by their area code.\n"
     "Standard input may be UTF-8, UTF-16 with a BOM, or GBK.\n"
@@ -28,7 +38,8 @@ const char kHelp[] =
     "  --db PATH   the location database (default: Data.mdb beside the program)\n"
     "  --help      this text\n"
     "\n"
-    "Exit codes: 0 success, 1 wrong usage, 2 database or file cannot be read.\n";
+    "Exit codes: 0 success, 1 wrong usage or unsupported file type,\n"
+    "2 database or file cannot be read.\n";
 
 }  // namespace
 
@@ -46,6 +57,7 @@ int Run(const std::vector<std::string>& argsIn, Streams io, const std::filesyste
       return 0;
     }
     if (cmd == "lookup") return LookupCommand(std::move(args), io, appDir);
+    // BATCH_HOOK
     throw UsageError{"unknown command " + cmd};
   } catch (const UsageError& e) {
     io.err << "phoneloc-cli: " << e.message << " (see phoneloc-cli --help)\n";

@@ -1,0 +1,104 @@
+#include "BatchCommand.h"
+
+#include <istream>
+#include <ostream>
+
+#include "CliCommon.h"
+#include "lookup/BatchRun.h"
+#include "lookup/ResultTable.h"
+
+namespace phoneloc::cli {
+namespace {
+
+// The batch run's host on a terminal: the memo is standard input, progress
+// goes to standard error when that is a terminal.
+class CliBatchHost : public BatchHost {
+ public:
+  CliBatchHost(Reporter& reporter, Streams io) : reporter_(reporter), io_(io) {}
+  Reporter& Reports() override { return reporter_; }
+  std::string MemoText() override { return ReadAllInput(io_.in); }
+  void SetMemoText(std::string_view) override {}
+  void SetProgressMax(std::int64_t max) override { max_ = max; }
+  void SetProgress(std::int64_t pos) override {
+    if (!io_.errIsTerminal || max_ <= 0) return;
+    if (pos == 0 && shown_) {
+      io_.err << "\r\x1b[K" << std::flush;
+      shown_ = false;
+      return;
+    }
+    io_.err << "\r" << pos << " / " << max_ << std::flush;
+    shown_ = true;
+  }
+  void ProcessMessages() override {}
+  void SetMainWindowEnabled(bool) override {}
+  void BeginTableUpdate() override {}
+  void EndTableUpdate() override {}
+  void BindGridColumns() override {}
+  void ShowFirstRow() override {}
+
+ private:
+  Reporter& reporter_;
+  Streams io_;
+  std::int64_t max_ = 0;
+  bool shown_ = false;
+};
+
+void WriteTable(const ResultTable& t, std::ostream& out) {
+  std::string buf;
+  const std::size_t nf = t.Fields().size();
+  for (std::size_t f = 0; f < nf; ++f) {
+    if (f) buf += '\t';
+    buf += t.Fields()[f].Label;
+  }
+  buf += '\n';
+  for (std::size_t r = 0; r < t.RowCount(); ++r) {
+    for (std::size_t f = 0; f < nf; ++f) {
+      if (f) buf += '\t';
+      buf += t.Value(r, f);
+    }
+    buf += '\n';
+    if (buf.size() >= (1u << 20)) {
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      buf.clear();
+    }
+  }
+  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  out.flush();
+}
+
+}  // namespace
+
+int BatchCommand(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {
+  auto db = TakeOption(args, "db");
+  const bool all = TakeFlag(args, "all");
+  const bool area = TakeFlag(args, "area-code") || all;
+  const bool post = TakeFlag(args, "post-code") || all;
+  const bool card = TakeFlag(args, "card-type") || all;
+  RejectUnknownOptions(args);
+  if (args.size() != 1) throw UsageError{"batch needs one FILE (or - for standard input)"};
+  const std::string file = args[0] == "-" ? std::string() : args[0];
+
+  StreamReporter reporter(io.err);
+  auto core = OpenCore(appDir, db, reporter, io.err);
+  if (!core) return 2;
+  if (area || post || card) {
+    core->AppParams->SetValue("GETAREACODE", area ? 1 : 0);
+    core->AppParams->SetValue("GETPOSTCODE", post ? 1 : 0);
+    core->AppParams->SetValue("GETRUNCOMP", card ? 1 : 0);
+  }
+  CliBatchHost host(reporter, io);
+  ResultTable table;
+  switch (RunBatch(*core, table, host, file)) {
+    case BatchOutcome::Unsupported:
+      io.err << "phoneloc-cli: unsupported file type: " << file << " (use .txt, .xls or .xlsx)\n";
+      return 1;
+    case BatchOutcome::ReadFailed:
+      return 2;
+    case BatchOutcome::Done:
+      break;
+  }
+  WriteTable(table, io.out);
+  return io.out ? 0 : 2;
+}
+
+}  // namespace phoneloc::cli

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+
+namespace phoneloc::cli {
+
+// phoneloc-cli batch FILE|- [--area-code] [--post-code] [--card-type] [--all] [--db PATH]
+int BatchCommand(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir);
+
+}  // namespace phoneloc::cli

@@ -1,0 +1,98 @@
+#include "lookup/ResultTable.h"
+
+#include "frame/Text.h"
+
+namespace phoneloc {
+
+void ResultTable::Reset() {
+  fields_.clear();
+  inputCount_ = 0;
+  open_ = false;
+  locations_ = nullptr;
+  text_.clear();
+  text_.shrink_to_fit();
+  offsets_.assign(1, 0);
+  offsets_.shrink_to_fit();
+  locRow_.clear();
+  locRow_.shrink_to_fit();
+  landline_.clear();
+  landline_.shrink_to_fit();
+}
+
+void ResultTable::AddInputField(std::string name, std::string label, int displayWidth) {
+  fields_.insert(fields_.begin() + static_cast<long>(inputCount_),
+                 FieldDef{std::move(name), std::move(label), kInputFieldSize, displayWidth});
+  ++inputCount_;
+}
+
+void ResultTable::AddLocationColumns(const LookupSwitches& sw) {
+  auto add = [&](const char* name, const char* label, int width, LocField f) {
+    fields_.push_back(FieldDef{name, label, 20, width, true, f});
+  };
+  add("PROVINCE", "归属地省份", 200, LocField::Province);
+  add("CITY", "归属地城市", 200, LocField::City);
+  if (sw.areaCode) add("AREACODE", "城市区号", 150, LocField::AreaCode);
+  if (sw.postCode) add("POSTCODE", "邮政编码", 150, LocField::PostCode);
+  if (sw.runComp) add("RUNCOMP", "卡类型", 150, LocField::RunComp);
+}
+
+void ResultTable::Open(const LocationTable* locations) {
+  locations_ = locations;
+  open_ = true;
+}
+
+int ResultTable::FieldIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (SameName(fields_[i].Name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+void ResultTable::AppendRow(std::span<const std::string_view> inputs, std::int32_t locationRow,
+                            bool landline) {
+  for (std::size_t i = 0; i < inputCount_; ++i) {
+    std::string_view v = i < inputs.size() ? inputs[i] : std::string_view{};
+    // Positions never exceed bytes, so short values need no cut.
+    if (v.size() > static_cast<std::size_t>(fields_[i].Size)) v = CutPositions(v, static_cast<std::size_t>(fields_[i].Size));
+    text_.append(v);
+    offsets_.push_back(text_.size());
+  }
+  locRow_.push_back(locationRow);
+  landline_.push_back(landline ? 1 : 0);
+}
+
+std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
+  if (field < inputCount_) {
+    std::size_t i = row * inputCount_ + field;
+    return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+  }
+  const FieldDef& f = fields_[field];
+  std::int32_t loc = locRow_[row];
+  if (loc < 0 || !locations_) return {};
+  if (f.Location == LocField::RunComp && landline_[row]) return kLandlineCardType;
+  std::string_view v = locations_->Field(loc, f.Location);
+  if (v.size() > static_cast<std::size_t>(f.Size)) v = CutPositions(v, static_cast<std::size_t>(f.Size));
+  return v;
+}
+
+void ResultTable::RemoveRows(const std::vector<bool>& remove) {
+  std::string text;
+  text.reserve(text_.size());
+  std::vector<std::uint64_t> offsets{0};
+  std::vector<std::int32_t> locRow;
+  std::vector<std::uint8_t> landline;
+  for (std::size_t r = 0; r < locRow_.size(); ++r) {
+    if (r < remove.size() && remove[r]) continue;
+    for (std::size_t i = 0; i < inputCount_; ++i) {
+      text.append(Value(r, i));
+      offsets.push_back(text.size());
+    }
+    locRow.push_back(locRow_[r]);
+    landline.push_back(landline_[r]);
+  }
+  text_ = std::move(text);
+  offsets_ = std::move(offsets);
+  locRow_ = std::move(locRow);
+  landline_ = std::move(landline);
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,76 @@
+#pragma once
+// The in-memory table behind the grid: the input columns as read, then the
+// location columns. A row keeps its input texts and a reference to its row
+// of the location table, never copies of the location strings.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/Config.h"
+#include "lookup/LocationTable.h"
+
+namespace phoneloc {
+
+struct FieldDef {
+  std::string Name;
+  std::string Label;
+  int Size = 20;           // positions; longer values are cut
+  int DisplayWidth = 64;   // pixels in the grid
+  bool IsLocation = false;
+  LocField Location = LocField::Province;
+};
+
+inline constexpr char kLandlineCardType[] = "固话号码";
+inline constexpr int kInputFieldSize = 100;
+
+class ResultTable {
+ public:
+  // Closes the table and removes every field with its values.
+  void Reset();
+  // An input column (size 100).
+  void AddInputField(std::string name, std::string label, int displayWidth);
+  // PROVINCE and CITY always; AREACODE, POSTCODE, RUNCOMP as the switches say.
+  void AddLocationColumns(const LookupSwitches& switches);
+  // Ready for rows. Location values are read from this table.
+  void Open(const LocationTable* locations);
+  bool IsOpen() const { return open_; }
+
+  const std::vector<FieldDef>& Fields() const { return fields_; }
+  int FieldIndex(std::string_view name) const;
+  std::size_t InputFieldCount() const { return inputCount_; }
+  std::size_t RowCount() const { return locRow_.size(); }
+
+  // Appends a row: one text per input field (cut to the field's size), and
+  // the location row found for it (-1 for none).
+  void AppendRow(std::span<const std::string_view> inputs, std::int32_t locationRow, bool landline);
+  void AppendRow(std::string_view input, std::int32_t locationRow, bool landline) {
+    AppendRow(std::span<const std::string_view>(&input, 1), locationRow, landline);
+  }
+
+  // The value of a field as the grid shows it.
+  std::string_view Value(std::size_t row, std::size_t field) const;
+  std::int32_t LocationRow(std::size_t row) const { return locRow_[row]; }
+  bool IsLandline(std::size_t row) const { return landline_[row] != 0; }
+
+  // Removes the rows whose flag is set (keep[i] false); the others keep
+  // their order.
+  void RemoveRows(const std::vector<bool>& remove);
+
+  // Name of the field whose values are looked up; empty when none.
+  std::string PhoneField;
+
+ private:
+  std::vector<FieldDef> fields_;
+  std::size_t inputCount_ = 0;
+  bool open_ = false;
+  const LocationTable* locations_ = nullptr;
+  // Input texts of all rows, row after row, field after field.
+  std::string text_;
+  std::vector<std::uint64_t> offsets_{0};
+  std::vector<std::int32_t> locRow_;
+  std::vector<std::uint8_t> landline_;
+};
+
+}  // namespace phoneloc
