@@ -1,6 +1,7 @@
 #include "lookup/LocationDatabase.h"
 
 #include "frame/ErrorLog.h"
+#include "lookup/LocationCache.h"
 #include "lookup/LookupNumber.h"
 
 namespace phoneloc {
@@ -25,8 +26,14 @@ bool AppCore::LoadLocationDatabase() {
   Locations.Close();
   try {
     DBConnection->Open(DatabasePath);
-    if (LocationPkg->OpenQuery("select * from T_L_MOBILEDB", DBErrorText))
+    LocationCache cache(DatabasePath);
+    ResultSet cached;
+    if (UseCache && cache.Load(cached)) {
+      Locations.Assign(std::move(cached));
+    } else if (LocationPkg->OpenQuery("select * from T_L_MOBILEDB", DBErrorText)) {
+      if (UseCache) cache.Save(LocationPkg->Result());
       Locations.Assign(LocationPkg->TakeResult());
+    }
   } catch (const std::exception&) {
     reporter_->ShowErrorBox(kDatabaseLoadFailed, "错误");
     return false;

@@ -52,6 +52,9 @@ class AppCore {
 
   // The database file; Data.mdb in the application folder unless changed.
   std::filesystem::path DatabasePath;
+  // Keep a snapshot of the location table beside the database for faster
+  // starts (see LocationCache).
+  bool UseCache = true;
 
   std::unique_ptr<phoneloc::DBConnection> DBConnection;
   std::unique_ptr<DBPkg> LocationPkg;

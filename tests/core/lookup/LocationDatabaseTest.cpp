@@ -116,3 +116,36 @@ TEST_F(LocationDatabaseTest, ExtraColumnsAndOtherTypesAreReadAsText) {
 
 }  // namespace
 }  // namespace phoneloc
+
+namespace phoneloc {
+namespace {
+
+TEST(LocationCacheTest, SnapshotFollowsTheDatabaseAndSurvivesDamage) {
+  TempDir dir;
+  RecordingReporter reporter;
+  test::MakeTestDatabase(dir / "Data.mdb", test::SampleRows());
+  auto cityOf = [&](const char* number) {
+    AppCore core(dir.path(), reporter);
+    core.InitGlobalObjects();
+    EXPECT_TRUE(core.LoadLocationDatabase());
+    bool landline;
+    return core.LookupNumber(number, landline) ? std::string(core.CurrentField(LocField::City)) : "";
+  };
+  EXPECT_EQ(cityOf("13800138000"), "北京");
+  ASSERT_TRUE(std::filesystem::exists(dir / "Data.mdb.cache"));
+  EXPECT_EQ(cityOf("13800138000"), "北京");  // from the snapshot
+
+  // A changed database is read again, not served from the old snapshot.
+  test::ExecSql(dir / "Data.mdb", "UPDATE T_L_MOBILEDB SET CITY='昌平' WHERE NUM='1380013';");
+  EXPECT_EQ(cityOf("13800138000"), "昌平");
+
+  // A damaged snapshot is ignored.
+  std::string bytes = ReadFile(dir / "Data.mdb.cache");
+  bytes.resize(bytes.size() - 7);
+  test::WriteFile(dir / "Data.mdb.cache", bytes);
+  EXPECT_EQ(cityOf("13800138000"), "昌平");
+  EXPECT_TRUE(reporter.boxes.empty());
+}
+
+}  // namespace
+}  // namespace phoneloc
