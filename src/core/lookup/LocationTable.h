@@ -56,6 +56,10 @@ class LocationTable {
 
   // Row whose NUM / AREACODE equals the key (ASCII case ignored), or -1.
   std::int32_t FindNum(std::string_view key) const;
+  // FindNum for the key "1" followed by these six digits (0 to 999999).
+  std::int32_t FindMobileSlot(std::size_t sixDigits) const {
+    return byNum_.direct.empty() ? -1 : byNum_.direct[sixDigits];
+  }
   std::int32_t FindAreaCode(std::string_view key) const;
 
   std::string_view Field(std::int32_t row, LocField f) const {

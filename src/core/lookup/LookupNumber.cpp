@@ -46,6 +46,23 @@ std::string_view CleanNumber(std::string_view text, std::string& buffer) {
 
 std::int32_t LookupNumber(const LocationTable& table, std::string_view text, bool& isLandline) {
   isLandline = false;
+  // Fast path for the usual input, a mobile number whose first seven
+  // characters are digits: the removals of the cleaning can only touch what
+  // follows them, so the prefix is read straight into the direct index.
+  {
+    std::string_view s = TrimCtl(text);
+    if (s.size() >= 2 && s[0] == '8' && s[1] == '6') s.remove_prefix(2);
+    if (s.size() >= 7 && s[0] == '1') {
+      std::size_t slot = 0;
+      bool digits = true;
+      for (std::size_t i = 1; i < 7; ++i) {
+        unsigned d = static_cast<unsigned char>(s[i]) - '0';
+        digits &= d <= 9;
+        slot = slot * 10 + d;
+      }
+      if (digits) return table.FindMobileSlot(slot);
+    }
+  }
   thread_local std::string buffer;
   std::string_view s = CleanNumber(text, buffer);
 
