@@ -8,6 +8,7 @@ PHONELOC_PACKAGES=(
   libzip-dev libexpat1-dev libxlsxwriter-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
   python3 python3-openpyxl python3-xlrd python3-xlwt
+  qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk xvfb xauth
 )
 
 install_missing_packages() {

@@ -5,6 +5,7 @@
 
 #include "CliCommon.h"
 #include "BatchCommand.h"
+#include "DbCommand.h"
 #include "LookupCommand.h"
 
 namespace phoneloc::cli {
@@ -29,6 +30,22 @@ const char kHelp[] =
     "      The summary goes to standard error, with progress when it is a terminal.\n"
     "      --area-code, --post-code, --card-type, --all  add the optional columns\n"
     "      (without them the switches of config.ini apply)\n"
+    "\n"
+    "  phoneloc-cli db import SOURCE... -o OUT [--date TEXT]\n"
+    "      Builds a location database OUT from CSV files (a header row naming\n"
+    "      NUM, PROVINCE, CITY, AREACODE, POSTCODE, RUNCOMP; UTF-8 or GBK) and\n"
+    "      phone.dat prefix files. A later SOURCE's row replaces an earlier one\n"
+    "      with the same NUM. The date is --date, else the newest phone.dat\n"
+    "      version (\"2210\" gives 2022-10), else the modification date of the\n"
+    "      newest source. OUT is replaced only when the import succeeds.\n"
+    "\n"
+    "  phoneloc-cli db info [--db PATH]\n"
+    "      Prints the row count, the date, the rows per card type and how many of\n"
+    "      the 10000 prefixes of each segment 130 to 199 the database has.\n"
+    "\n"
+    "  phoneloc-cli db export [--db PATH] -o FILE.csv\n"
+    "      Writes the location table as CSV (UTF-8 with BOM), ordered by NUM, in\n"
+    "      the form db import reads.\n"
     "\n"
     "Numbers may carry blanks, \"-\", \"+86\" or a leading \"86\"; mobile numbers are\n"
     "found by their first seven digits, fixed-line numbers by their area code.\n"
@@ -57,7 +74,9 @@ int Run(const std::vector<std::string>& argsIn, Streams io, const std::filesyste
       return 0;
     }
     if (cmd == "lookup") return LookupCommand(std::move(args), io, appDir);
+    if (cmd == "batch") return BatchCommand(std::move(args), io, appDir);
     // BATCH_HOOK
+    if (cmd == "db") return DbCommand(std::move(args), io, appDir);
     throw UsageError{"unknown command " + cmd};
   } catch (const UsageError& e) {
     io.err << "phoneloc-cli: " << e.message << " (see phoneloc-cli --help)\n";

@@ -18,7 +18,9 @@ std::string ExtractBaseName(std::string_view path) {
   std::size_t sep = path.find_last_of('/');
   std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
   std::string_view ext = ExtractExt(name);
-  return std::string(name.substr(0, name.size() - ext.size()));
+  // Cut at the first occurrence of the extension: "a.txt.txt" gives "a".
+  std::size_t at = ext.empty() ? std::string_view::npos : name.find(ext);
+  return std::string(at == std::string_view::npos ? name : name.substr(0, at));
 }
 
 }  // namespace phoneloc

@@ -13,7 +13,8 @@ std::string NormalizeExt(std::string_view ext);
 // stands after the last path separator; otherwise the empty text.
 std::string_view ExtractExt(std::string_view path);
 
-// The file name without its folder and without its extension.
+// The file name without its folder, cut before the first occurrence of its
+// extension ("a.txt.txt" gives "a", ".xls" gives "").
 std::string ExtractBaseName(std::string_view path);
 
 }  // namespace phoneloc

@@ -22,45 +22,163 @@ class WorkbookError : public std::runtime_error {
   std::string detail_;
 };
 
+// Sheets of a million rows are mostly short texts, so the cells are kept as
+// slices of one text buffer, eight bytes of bookkeeping each, and only the
+// cells that hold text take room: a sheet with a stray cell at XFD1048576
+// costs two cells, not 17 billion. A cell holds at most kMaxCellBytes (what
+// Excel's 32,767 characters take in UTF-8 when Chinese); longer text is cut.
 class SheetData {
  public:
+  static constexpr std::size_t kMaxCellBytes = 32767 * 3;
+  static constexpr std::size_t kMaxColumns = 32767;
+
   // Rows and columns counted from cell (1,1) to the last used row/column.
   std::size_t RowCount() const { return rows_; }
   std::size_t ColumnCount() const { return cols_; }
 
   // Cell text, rows and columns counted from 1; empty outside the range.
   std::string_view Cell(std::size_t row, std::size_t col) const {
-    if (row < 1 || row > rows_ || col < 1 || col > cols_) return {};
-    std::size_t i = (row - 1) * cols_ + (col - 1);
-    return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+    if (row < 1 || row > rows_ || col < 1 || col > cols_ || row >= rowFirst_.size()) return {};
+    std::uint32_t b = rowFirst_[row - 1], e = rowFirst_[row];
+    if (e <= b) return {};
+    // Rows filled from column A without gaps are the usual case.
+    if (col - 1 < e - b && slots_[b + col - 1].Col() == col) return View(slots_[b + col - 1]);
+    const std::uint32_t end = e;
+    while (b < e) {
+      std::uint32_t mid = b + (e - b) / 2;
+      if (slots_[mid].Col() < col)
+        b = mid + 1;
+      else
+        e = mid;
+    }
+    return b < end && slots_[b].Col() == col ? View(slots_[b]) : std::string_view{};
   }
 
   // Width of column col (from 1) in points, as the spreadsheet reports it.
   double ColumnWidthPoints(std::size_t col) const {
-    return col >= 1 && col <= widths_.size() ? widths_[col - 1] : 48.0;
+    return col >= 1 && col <= widths_.size() ? widths_[col - 1] : defaultWidth_;
   }
 
-  // Building, for the readers: set the size, then give the cells row by row,
-  // left to right, each row complete.
+  // Building: set the size, then give the cells row by row, left to right,
+  // each row complete. SheetBuilder takes cells in any order.
   void Reset(std::size_t rows, std::size_t cols) {
     rows_ = rows;
     cols_ = cols;
     text_.clear();
-    offsets_.assign(1, 0);
-    offsets_.reserve(rows * cols + 1);
+    slots_.clear();
+    rowFirst_.assign(rows + 1, 0);
+    appended_ = 0;
   }
   void AppendCell(std::string_view text) {
-    text_.append(text);
-    offsets_.push_back(static_cast<std::uint64_t>(text_.size()));
+    if (cols_ == 0) return;
+    std::size_t row = appended_ / cols_;
+    std::size_t col = appended_ % cols_ + 1;
+    ++appended_;
+    if (row >= rows_) return;
+    if (!text.empty() && col <= kMaxColumns) slots_.push_back(Store(text, static_cast<std::uint32_t>(col)));
+    rowFirst_[row + 1] = static_cast<std::uint32_t>(slots_.size());
   }
   void SetColumnWidths(std::vector<double> widthsPoints) { widths_ = std::move(widthsPoints); }
+  // Width of every column SetColumnWidths does not cover.
+  void SetDefaultColumnWidth(double points) { defaultWidth_ = points; }
 
  private:
+  friend class SheetBuilder;
+  // Offset in text_, then column (15 bits) and length (17 bits) in one word.
+  struct Slot {
+    std::uint32_t off;
+    std::uint32_t colLen;
+    std::uint32_t Col() const { return colLen >> 17; }
+    std::uint32_t Len() const { return colLen & 0x1FFFF; }
+  };
+  static_assert(kMaxCellBytes < (1u << 17) && kMaxColumns < (1u << 15));
+
+  std::string_view View(const Slot& s) const { return std::string_view(text_).substr(s.off, s.Len()); }
+  // Cuts text to kMaxCellBytes without splitting a character.
+  static std::string_view Capped(std::string_view text) {
+    if (text.size() <= kMaxCellBytes) return text;
+    std::size_t n = kMaxCellBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+  }
+  Slot Store(std::string_view text, std::uint32_t col) {
+    text = Capped(text);
+    Slot s{Room(text.size()), col << 17 | static_cast<std::uint32_t>(text.size())};
+    text_.append(text);
+    return s;
+  }
+  std::uint32_t Room(std::size_t more) const {
+    if (text_.size() + more > UINT32_MAX || slots_.size() + 1 >= UINT32_MAX)
+      throw WorkbookError("工作表内容太多，无法读取", "sheet text or cell count exceeds 4 GiB");
+    return static_cast<std::uint32_t>(text_.size());
+  }
+
   std::size_t rows_ = 0;
   std::size_t cols_ = 0;
   std::string text_;
-  std::vector<std::uint64_t> offsets_{0};
+  std::vector<Slot> slots_;              // cells holding text, by row then column
+  std::vector<std::uint32_t> rowFirst_;  // rows_ + 1 entries: first slot of each row
+  std::size_t appended_ = 0;
   std::vector<double> widths_;
+  double defaultWidth_ = 48.0;
+};
+
+// Collects the cells of a sheet for the readers; when a cell comes twice
+// the later one counts. A cell given with empty text still belongs to the
+// used range. Texts kept once (shared strings) can be given to any number
+// of cells without being copied again. Cells arriving in order, as every
+// spreadsheet program writes them, are stored as they come; others are
+// sorted at the end.
+class SheetBuilder {
+ public:
+  struct TextRef {
+    std::uint32_t off = 0;
+    std::uint32_t len = 0;
+  };
+
+  TextRef Keep(std::string_view text) {
+    text = SheetData::Capped(text);
+    TextRef r{data_.Room(text.size()), static_cast<std::uint32_t>(text.size())};
+    data_.text_.append(text);
+    return r;
+  }
+  std::string_view View(TextRef r) const { return std::string_view(data_.text_).substr(r.off, r.len); }
+
+  // row from 1; col from 1 up to SheetData::kMaxColumns.
+  void Set(std::uint32_t row, std::uint32_t col, TextRef text) {
+    if (row == 0 || col == 0 || col > SheetData::kMaxColumns) return;
+    if (row > maxRow_) maxRow_ = row;
+    if (col > maxCol_) maxCol_ = col;
+    std::uint64_t key = (static_cast<std::uint64_t>(row) << 32) | col;
+    if (sorted_ && key > lastKey_) {
+      lastKey_ = key;
+      if (text.len == 0) return;
+      std::vector<std::uint32_t>& starts = data_.rowFirst_;
+      while (starts.size() < row) starts.push_back(static_cast<std::uint32_t>(data_.slots_.size()));
+    } else {
+      if (sorted_) Unsort();
+      rowOf_.push_back(row);
+    }
+    data_.Room(0);
+    data_.slots_.push_back({text.off, col << 17 | text.len});
+  }
+  void Set(std::uint32_t row, std::uint32_t col, std::string_view text) { Set(row, col, Keep(text)); }
+
+  // Room for this many cells, so that a big sheet is not copied as it grows.
+  void Reserve(std::size_t cells) { data_.slots_.reserve(cells); }
+
+  // The sheet from (1,1) to the last row and column given.
+  SheetData Finish(std::vector<double> widthsPoints, double defaultWidthPoints);
+
+ private:
+  void Unsort();
+
+  SheetData data_;
+  std::vector<std::uint32_t> rowOf_;  // row of each slot, once out of order
+  std::uint64_t lastKey_ = 0;
+  bool sorted_ = true;
+  std::uint32_t maxRow_ = 0;
+  std::uint32_t maxCol_ = 0;
 };
 
 }  // namespace phoneloc

@@ -82,6 +82,9 @@ TEST(FuncTest, ExtensionIsTakenAfterTheLastSeparatorOnly) {
   EXPECT_EQ(ExtractExt(""), "");
   EXPECT_EQ(ExtractBaseName("/home/u/客户名单.xlsx"), "客户名单");
   EXPECT_EQ(ExtractBaseName("/a.b/noext"), "noext");
+  EXPECT_EQ(ExtractBaseName("a.txt.txt"), "a");
+  EXPECT_EQ(ExtractBaseName("a.b.xls"), "a.b");
+  EXPECT_EQ(ExtractBaseName("/x/.xls"), "");
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "DbCommand.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "CliCommon.h"
+#include "frame/AtomicFile.h"
+#include "frame/Text.h"
+#include "lookup/DbImport.h"
+#include "lookup/DbInfo.h"
+#include "lookup/LocationDatabase.h"
+
+namespace phoneloc::cli {
+namespace {
+
+// "-o FILE" is the usual spelling for an output; "--output" is accepted too.
+std::optional<std::string> TakeOutput(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) throw UsageError{"-o needs a file name"};
+      std::string v = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      return v;
+    }
+  }
+  return TakeOption(args, "output");
+}
+
+std::filesystem::path DatabaseArg(std::vector<std::string>& args, const std::filesystem::path& appDir) {
+  auto db = TakeOption(args, "db");
+  return db ? std::filesystem::path(*db) : appDir / kDatabaseFile;
+}
+
+std::string PadPositions(std::string_view s, std::size_t width) {
+  std::string r(s);
+  for (std::size_t n = Positions(s); n < width; ++n) r += ' ';
+  return r;
+}
+
+int Import(std::vector<std::string> args, Streams io) {
+  auto out = TakeOutput(args);
+  auto date = TakeOption(args, "date");
+  RejectUnknownOptions(args);
+  if (!out) throw UsageError{"db import needs -o OUT"};
+  if (args.empty()) throw UsageError{"db import needs at least one source file"};
+
+  std::vector<std::filesystem::path> sources(args.begin(), args.end());
+  ImportSummary s = ImportLocationData(sources, *out, date);
+  for (const auto& src : s.sources) {
+    io.err << src.name << ": " << (src.kind == SourceKind::PhoneDat ? "phone.dat" : "CSV") << ", "
+           << src.rowsRead << " rows read, " << src.duplicates << " duplicate prefixes ignored";
+    if (!src.date.empty()) io.err << ", date " << src.date;
+    io.err << '\n';
+  }
+  io.err << *out << ": " << s.rowsWritten << " rows written";
+  if (s.replaced) io.err << " (" << s.replaced << " replaced by later sources)";
+  io.err << ", date " << (s.date.empty() ? std::string("(none)") : s.date) << '\n';
+  return 0;
+}
+
+int Info(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {
+  const auto db = DatabaseArg(args, appDir);
+  RejectUnknownOptions(args);
+  if (!args.empty()) throw UsageError{"db info takes no file; use --db PATH"};
+
+  const DatabaseInfo info = ReadDatabaseInfo(db);
+  std::string o;
+  o += "Database:  " + db.string() + "\n";
+  o += "Rows:      " + std::to_string(info.rows) + "\n";
+  o += "Date:      " + (info.hasDate ? info.date : std::string("(none)")) + "\n";
+  o += "Card types:\n";
+  for (const auto& [name, count] : info.cardTypes)
+    o += "  " + PadPositions(name.empty() ? "(empty)" : name, 20) + std::to_string(count) + "\n";
+  o += "Segments (prefixes present of 10000 each):\n";
+  char line[64];
+  for (std::size_t i = 0; i < info.segments.size(); ++i) {
+    const std::uint32_t n = info.segments[i];
+    // Rounded down, so that a segment lacking a single prefix never shows 100.0%.
+    const unsigned tenths = n * 1000u / kPrefixesPerSegment;
+    std::snprintf(line, sizeof line, "%d  %5u/%d  %3u.%u%%\n", kFirstSegment + static_cast<int>(i), n,
+                  kPrefixesPerSegment, tenths / 10, tenths % 10);
+    o += line;
+  }
+  o += "Rows outside 1300000-1999999: " + std::to_string(info.otherKeys) + "\n";
+  io.out << o;
+  io.out.flush();
+  return io.out ? 0 : 1;
+}
+
+int Export(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {
+  auto out = TakeOutput(args);
+  const auto db = DatabaseArg(args, appDir);
+  RejectUnknownOptions(args);
+  if (!out) throw UsageError{"db export needs -o FILE.csv"};
+  if (!args.empty()) throw UsageError{"db export takes no file other than -o; use --db PATH"};
+
+  const std::vector<LocationRow> rows = ReadLocationRows(db);
+  WriteFileAtomic(*out, FormatLocationCsv(rows));
+  io.err << *out << ": " << rows.size() << " rows written\n";
+  return 0;
+}
+
+}  // namespace
+
+int DbCommand(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {
+  if (args.empty()) throw UsageError{"db needs import, info or export"};
+  const std::string sub = args[0];
+  args.erase(args.begin());
+  if (sub == "import") return Import(std::move(args), io);
+  if (sub == "info") return Info(std::move(args), io, appDir);
+  if (sub == "export") return Export(std::move(args), io, appDir);
+  throw UsageError{"unknown db command " + sub};
+}
+
+}  // namespace phoneloc::cli

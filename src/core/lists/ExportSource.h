@@ -1,0 +1,21 @@
+#pragma once
+// What an export writes: the columns and rows as the user sees them in the
+// grid, already sorted and filtered. Writers read every cell once or twice
+// and in any order, so implementations must be random access and cheap.
+#include <cstddef>
+#include <string_view>
+
+namespace phoneloc {
+
+class ExportSource {
+ public:
+  virtual ~ExportSource() = default;
+  virtual std::size_t ColumnCount() const = 0;
+  virtual std::string_view Caption(std::size_t col) const = 0;
+  virtual std::size_t RowCount() const = 0;
+  // UTF-8. The view only has to stay valid until the next call, so an
+  // implementation may return text it converts on the fly.
+  virtual std::string_view Cell(std::size_t row, std::size_t col) const = 0;
+};
+
+}  // namespace phoneloc

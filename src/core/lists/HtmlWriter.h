@@ -1,0 +1,16 @@
+#pragma once
+// The HTML export: a complete page with one table, captions in <thead> and
+// the rows in <tbody>, to open in a browser or paste into a document.
+// Texts are escaped like XML text; cells keep their line breaks and blanks
+// (white-space: pre-wrap). The page title is the file name without its
+// extension.
+#include <filesystem>
+
+#include "lists/ExportSource.h"
+
+namespace phoneloc {
+
+// Throws std::exception on failure; an existing file is then left as it was.
+void WriteHtml(const ExportSource& source, const std::filesystem::path& file);
+
+}  // namespace phoneloc

@@ -1,0 +1,198 @@
+#include "lookup/BatchRun.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "frame/AtomicFile.h"
+#include "frame/Codec.h"
+#include "frame/Config.h"
+#include "frame/Func.h"
+#include "frame/Text.h"
+#include "lists/SheetData.h"
+#include "lists/XlsReader.h"
+#include "lists/XlsxReader.h"
+
+namespace phoneloc {
+namespace {
+
+// Gives the window and the grid back on every path out of a run.
+class RunningScope {
+ public:
+  explicit RunningScope(BatchHost& host) : host_(host) {
+    host_.BeginTableUpdate();
+    host_.SetMainWindowEnabled(false);
+  }
+  ~RunningScope() {
+    if (!done_) {
+      try {
+        Finish();
+      } catch (...) {
+      }
+    }
+  }
+  void Finish() {
+    done_ = true;
+    host_.SetMainWindowEnabled(true);
+    host_.EndTableUpdate();
+    host_.ShowFirstRow();
+  }
+
+ private:
+  BatchHost& host_;
+  bool done_ = false;
+};
+
+// Pending messages are processed about every 16 ms rather than after every
+// row: a million rows would otherwise spend most of their time repainting.
+class Pacer {
+ public:
+  explicit Pacer(BatchHost& host) : host_(host), next_(Clock::now()) {}
+  void Row(std::int64_t position) {
+    if ((++count_ & 255) != 1) return;
+    auto now = Clock::now();
+    if (now < next_) return;
+    next_ = now + std::chrono::milliseconds(16);
+    host_.SetProgress(position);
+    host_.ProcessMessages();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  BatchHost& host_;
+  Clock::time_point next_;
+  std::uint64_t count_ = 0;
+};
+
+std::string ReadReason(int err) {
+  switch (err) {
+    case ENOENT:
+      return "文件不存在。";
+    case EACCES:
+    case EPERM:
+      return "没有读取该文件的权限。";
+    case EISDIR:
+      return "这是一个文件夹，不是文件。";
+    default:
+      return std::string("读取文件时出错（") + std::strerror(err) + "）。";
+  }
+}
+
+void ReportReadFailure(AppCore& core, BatchHost& host, std::string_view path,
+                       const std::string& reason, const std::string& detail) {
+  core.LogQuietly(std::string("Cannot read ") + std::string(path) + ": " + detail);
+  host.Reports().ShowErrorBox("无法读取文件：" + std::string(path) + "\r\n" + reason, "错误");
+}
+
+RowLocation Lookup(AppCore& core, std::string_view number) {
+  bool landline = false;
+  if (core.LookupNumber(number, landline)) return CopyLocationFields(core, landline);
+  return {};
+}
+
+std::string Summary(std::size_t rows, const char* suffix) {
+  return kSummaryPrefix + std::to_string(rows) + suffix;
+}
+
+BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
+                        bool fromFile) {
+  std::string text;
+  if (fromFile) {
+    // Read first: a file that cannot be read must not cost the user the
+    // results already in the grid.
+    try {
+      text = DecodeText(ReadFileBytes(std::string(path)));
+    } catch (const std::system_error& e) {
+      ReportReadFailure(core, host, path, ReadReason(e.code().value()), e.what());
+      return BatchOutcome::ReadFailed;
+    }
+  }
+  table.Reset();
+  if (fromFile) host.SetMemoText(text);
+  else text = host.MemoText();
+  const std::vector<std::string_view> lines = SplitLines(text);
+  const auto n = static_cast<std::int64_t>(lines.size());
+
+  table.AddInputField("COL1", "手机", 200);
+  table.PhoneField = "COL1";
+  table.AddLocationColumns(LookupSwitches::From(*core.AppParams));
+  host.BindGridColumns();
+  table.Open(&core.Locations);
+  host.SetProgress(0);
+  host.SetProgressMax(n);
+  {
+    RunningScope running(host);
+    Pacer pacer(host);
+    for (std::int64_t i = 0; i < n; ++i) {
+      pacer.Row(i);
+      std::string_view line = lines[static_cast<std::size_t>(i)];
+      RowLocation loc = Lookup(core, line);
+      table.AppendRow(line, loc.row, loc.landline);
+    }
+    host.SetProgress(n);
+    running.Finish();
+  }
+  host.Reports().ShowInfoBox(Summary(table.RowCount(), kListSummarySuffix), "提示");
+  host.SetProgress(0);
+  return BatchOutcome::Done;
+}
+
+BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
+                            std::string_view path, bool xlsx) {
+  SheetData sheet;
+  try {
+    sheet = xlsx ? ReadXlsx(std::string(path)) : ReadXls(std::string(path));
+  } catch (const WorkbookError& e) {
+    ReportReadFailure(core, host, path, e.what(), e.Detail().empty() ? e.what() : e.Detail());
+    return BatchOutcome::ReadFailed;
+  }
+  table.Reset();
+  const std::size_t rows = sheet.RowCount(), cols = sheet.ColumnCount();
+  table.PhoneField.clear();
+  for (std::size_t c = 1; c <= cols; ++c) {
+    std::string name = "COL" + std::to_string(c);
+    std::string_view header = sheet.Cell(1, c);
+    if (header == "手机") table.PhoneField = name;
+    table.AddInputField(name, std::string(header), RoundHalfEven(sheet.ColumnWidthPoints(c)));
+  }
+  table.AddLocationColumns(LookupSwitches::From(*core.AppParams));
+  host.BindGridColumns();
+  table.Open(&core.Locations);
+  const int phone = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
+  host.SetProgress(0);
+  host.SetProgressMax(rows > 0 ? static_cast<std::int64_t>(rows) - 1 : 0);
+  {
+    RunningScope running(host);
+    Pacer pacer(host);
+    std::vector<std::string_view> cells(cols);
+    for (std::size_t r = 2; r <= rows; ++r) {
+      pacer.Row(static_cast<std::int64_t>(r) - 2);
+      for (std::size_t c = 1; c <= cols; ++c) cells[c - 1] = sheet.Cell(r, c);
+      RowLocation loc;
+      // The text as the field holds it, after the cut to its size.
+      if (phone >= 0) loc = Lookup(core, CutPositions(cells[static_cast<std::size_t>(phone)], kInputFieldSize));
+      table.AppendRow(cells, loc.row, loc.landline);
+    }
+    host.SetProgress(rows > 0 ? static_cast<std::int64_t>(rows) - 1 : 0);
+    running.Finish();
+  }
+  host.Reports().ShowInfoBox(Summary(table.RowCount(), kWorkbookSummarySuffix), "提示");
+  host.SetProgress(0);
+  return BatchOutcome::Done;
+}
+
+}  // namespace
+
+int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
+  const std::string ext = NormalizeExt(ExtractExt(path));
+  if (ext == ".TXT") return ListBranch(core, table, host, path, true);
+  if (ext.empty()) return ListBranch(core, table, host, path, false);
+  if (ext == ".XLS" || ext == ".XLSX") return WorkbookBranch(core, table, host, path, ext == ".XLSX");
+  return BatchOutcome::Unsupported;
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,67 @@
+#pragma once
+// The batch run: every input row (memo lines, a text file's lines or a
+// worksheet's rows) into the result table, each row's number looked up.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame/Reporter.h"
+#include "lookup/LocationDatabase.h"
+#include "lookup/ResultTable.h"
+
+namespace phoneloc {
+
+// What a run needs from the window (or from the command line).
+class BatchHost {
+ public:
+  virtual ~BatchHost() = default;
+  virtual Reporter& Reports() = 0;
+  // The memo's whole text; its lines are the rows of a list run.
+  virtual std::string MemoText() = 0;
+  // Replaces the memo's content by a text file's decoded text.
+  virtual void SetMemoText(std::string_view text) = 0;
+  virtual void SetProgressMax(std::int64_t max) = 0;
+  virtual void SetProgress(std::int64_t position) = 0;
+  // Lets the user interface repaint and run its timers.
+  virtual void ProcessMessages() = 0;
+  virtual void SetMainWindowEnabled(bool enabled) = 0;
+  // The grid is not refreshed between Begin and End.
+  virtual void BeginTableUpdate() = 0;
+  virtual void EndTableUpdate() = 0;
+  // Rebuilds the grid's columns from the table's fields.
+  virtual void BindGridColumns() = 0;
+  // Moves the grid to the table's first row.
+  virtual void ShowFirstRow() = 0;
+};
+
+enum class BatchOutcome { Done, Unsupported, ReadFailed };
+
+inline constexpr char kSummaryPrefix[] = "处理完成！共有数据";
+inline constexpr char kListSummarySuffix[] = "行";
+inline constexpr char kWorkbookSummarySuffix[] = "行。归属地等信息位于表格的后方列中。";
+
+// Runs a batch over the file at path (".txt", ".xls", ".xlsx" in any letter
+// case), or over the memo when path is empty or has no extension. Any
+// other extension does nothing. A file that cannot be read leaves the
+// previous results, writes the error log and shows an error box. The window
+// and the grid are given back whatever fails.
+BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path);
+
+// Where a result row's location columns come from: a row of the location
+// table (-1 for none) and whether it was found as a fixed-line number.
+struct RowLocation {
+  std::int32_t row = -1;
+  bool landline = false;
+};
+
+// The location of the location table's current row, for the row being
+// appended; the result table shows the fields its switches asked for, and
+// "固话号码" as the card type of a fixed-line number.
+inline RowLocation CopyLocationFields(const AppCore& core, bool isLandline) {
+  return {core.CurrentRow(), isLandline};
+}
+
+// Rounds half to the even neighbour (for column widths in points).
+int RoundHalfEven(double v);
+
+}  // namespace phoneloc

@@ -1,0 +1,112 @@
+#pragma once
+// Building a location database from the files people share: CSV tables and
+// the binary prefix file usually called phone.dat. Several sources can be
+// layered, so that a small file of corrections overrides a large data set.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phoneloc {
+
+// One row of T_L_MOBILEDB, all text UTF-8.
+struct LocationRow {
+  std::string num, province, city, areaCode, postCode, runComp;
+  bool operator==(const LocationRow&) const = default;
+};
+
+// A source that cannot be used. The message is one line that names the
+// source and the place (byte offset or line number) of the fault.
+class ImportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class SourceKind { PhoneDat, Csv };
+
+struct ParsedSource {
+  // In source order; of several rows with one prefix only the first.
+  std::vector<LocationRow> rows;
+  // The data's date as UPDATEDATE text; empty when the source has none.
+  std::string date;
+  std::size_t duplicates = 0;
+};
+
+// ".csv" and ".dat" decide (any letter case); otherwise a file whose header
+// points at a whole number of 9-byte index entries is taken for phone.dat,
+// and anything else for CSV.
+SourceKind DetectSourceKind(std::string_view bytes, std::string_view sourceName);
+
+// The card type name for the type byte of a phone.dat index entry; 未知 for
+// codes that have no name, because newer files add codes over time.
+std::string_view CardTypeName(unsigned code);
+
+// The four version bytes of a phone.dat as UPDATEDATE text: "2210" (YYMM)
+// becomes "2022-10"; any other text is kept as given, blanks and NULs at
+// either end removed.
+std::string VersionToDate(std::string_view version);
+
+// phone.dat: 4 bytes version, 32-bit LE offset of the index; NUL-ended
+// records "province|city|postcode|areacode" from byte 8; 9-byte index
+// entries (LE prefix, LE record offset, card type byte) up to the end.
+// Record text may be UTF-8 or GBK, detected once over all records.
+// Throws ImportError.
+ParsedSource ParsePhoneDat(std::string_view bytes, std::string_view sourceName);
+
+// A CSV table with a header row naming its columns (NUM required; PROVINCE,
+// CITY, AREACODE, POSTCODE, RUNCOMP optional; any order and letter case;
+// other columns ignored). UTF-8 with or without BOM, UTF-16 with BOM, or
+// GBK; RFC 4180 quoting; CR LF or LF. NUM must be seven digits. A CSV
+// carries no date. Throws ImportError.
+ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view sourceName);
+
+struct MergedRows {
+  std::vector<LocationRow> rows;  // sorted by NUM
+  std::size_t replaced = 0;       // rows a later source overrode
+};
+
+// Layers the sources in order: a later source's row replaces an earlier one
+// with the same NUM. Takes the rows out of the sources.
+MergedRows MergeSources(std::vector<ParsedSource>& sources);
+
+// Writes a database of the program's format, rows in the given order and
+// one UPDATEDATE row unless date is empty. The file is built beside the
+// target under a temporary name and renamed over it at the end, so a
+// failure leaves an existing target whole and no temporary file behind.
+// Throws std::system_error or DatabaseError.
+void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
+                           std::string_view date);
+
+// The table as CSV: UTF-8 with BOM (so spreadsheet programs show Chinese),
+// a header row, CR LF line ends, RFC 4180 quoting where needed.
+std::string FormatLocationCsv(const std::vector<LocationRow>& rows);
+
+struct SourceSummary {
+  std::string name;
+  SourceKind kind = SourceKind::Csv;
+  std::size_t rowsRead = 0;  // duplicates included
+  std::size_t duplicates = 0;
+  std::string date;
+};
+
+struct ImportSummary {
+  std::vector<SourceSummary> sources;
+  std::size_t rowsWritten = 0;
+  std::size_t replaced = 0;
+  std::string date;
+};
+
+// Reads every source, merges them and writes the database. The date is
+// dateOverride when given; else the newest date the sources carry; else
+// the modification date (yyyy-mm-dd, local time) of the newest source
+// file, so that the same files always give the same database. Nothing is
+// written unless every source is sound. Throws ImportError,
+// std::system_error or DatabaseError.
+ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
+                                 const std::filesystem::path& out,
+                                 const std::optional<std::string>& dateOverride);
+
+}  // namespace phoneloc

@@ -1,0 +1,24 @@
+#include "web/AdInfo.h"
+
+#include "frame/AtomicFile.h"
+#include "frame/Text.h"
+
+namespace phoneloc {
+
+std::filesystem::path AdInfoPath(const std::filesystem::path& appDir) { return appDir / kAdInfoFile; }
+
+std::string WithCrLfLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (std::string_view line : SplitLines(text)) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+void SaveAdInfo(const std::filesystem::path& appDir, std::string_view page) {
+  WriteFileAtomic(AdInfoPath(appDir), WithCrLfLines(page));
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,60 @@
+#include "app/Application.h"
+
+#include <QFont>
+#include <QStyleFactory>
+
+#include "frame/ErrorGuard.h"
+#include "frame/F_About.h"
+#include "frame/F_Set.h"
+#include "frame/Localizer.h"
+#include "frame/SkinController.h"
+#include "frame/WindowRegistry.h"
+
+// Resources of a static library are brought in by name.
+static void InitUiResources() { Q_INIT_RESOURCE(ui); }
+
+namespace phoneloc::ui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  InitUiResources();
+  setApplicationName(QStringLiteral("phoneloc"));
+  setApplicationDisplayName(QStringLiteral("Tolmera手机号码归属地批量查询工具"));
+  setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // A Chinese face for Chinese texts wherever the desktop's default lacks one.
+  QFont f = font();
+  f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                 QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
+                 f.family()});
+  if (f.pointSizeF() > 0 && f.pointSizeF() < 9.5) f.setPointSizeF(9.5);
+  setFont(f);
+  InstallQtTranslations();
+  setStyleSheet(SkinController::BaseStyleSheet());
+  RegisterWindowClasses();
+}
+
+Application::~Application() { UnregisterWindowClasses(); }
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    LogCurrentException();
+  }
+  return false;
+}
+
+void Application::RegisterWindowClasses() {
+  RegisterWindowClass("TfrmF_Set", [](QWidget* owner, const WindowContext& c) -> TfrmF_BaseFormStyle* {
+    return new TfrmF_Set(owner, c.appDir, *c.reporter);
+  });
+  RegisterWindowClass("TfrmF_About", [](QWidget* owner, const WindowContext& c) -> TfrmF_BaseFormStyle* {
+    return new TfrmF_About(owner, c.appDir);
+  });
+}
+
+void Application::UnregisterWindowClasses() {
+  UnregisterWindowClass("TfrmF_Set");
+  UnregisterWindowClass("TfrmF_About");
+}
+
+}  // namespace phoneloc::ui

@@ -1,0 +1,222 @@
+#include "app/F_Main.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <climits>
+
+#include "frame/BalloonTip.h"
+#include "frame/Config.h"
+#include "frame/ErrorGuard.h"
+#include "frame/FileDialogs.h"
+#include "frame/Func.h"
+#include "frame/IniFile.h"
+#include "frame/Localizer.h"
+#include "frame/Ribbon.h"
+#include "frame/Skins.h"
+#include "frame/WindowRegistry.h"
+#include "lists/Dedup.h"
+#include "lists/InputFiles.h"
+#include "lists/InputMemo.h"
+#include "lists/ResultGridView.h"
+
+namespace phoneloc::ui {
+
+TfrmF_Main::TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent)
+    : TfrmF_BaseFormStyle(parent, appDir), core_(appDir, reporter_) {
+  SetErrorLogFolder(appDir);
+  BuildUi();
+  RunFormCreate();
+}
+
+TfrmF_Main::~TfrmF_Main() = default;
+
+// ---- Start, show, close -------------------------------------------------
+
+void TfrmF_Main::FormCreate() {
+  TfrmF_BaseFormStyle::FormCreate();
+  newVersionFound_ = false;
+  tickerList_.clear();
+  selectedSkin_.clear();
+  core_.InitGlobalObjects();
+  phoneloc::LoadConfig(AppDir(), *core_.SysParams);
+  ApplySkin(this, AppDir(), QString::fromStdString(core_.SysParams->GetStr("SkinName")));
+  core_.LoadLocationDatabase();
+  // Files dropped on the grid start a batch.
+  cxgrdData->setAcceptDrops(true);
+  connect(cxgrdData, &ResultGridView::fileDropped, this, &TfrmF_Main::GridFileDropped,
+          Qt::UniqueConnection);
+  SetBrowsersSilent();
+}
+
+void TfrmF_Main::FormShow() {
+  TfrmF_BaseFormStyle::FormShow();
+  std::string caption = kMainCaption;
+  core_.ShowDatabaseDate(caption);
+  setWindowTitle(QString::fromStdString(caption));
+  pgc2->setCurrentWidget(tabMain);
+  BuildSkinButtons();
+  phoneloc::LoadLookupSettings(AppDir(), *core_.AppParams);
+  cxgrdData->setToolTip(QString::fromUtf8(kGridDropHint));
+  cxgrdData->SetEmptyText(QString::fromUtf8(kGridDropHint));
+  tmrUpdate->start();
+  LoadPromotions();
+}
+
+void TfrmF_Main::FormClose() {
+  TfrmF_BaseFormStyle::FormClose();
+  tickerList_.clear();
+  if (!selectedSkin_.isEmpty()) {
+    phoneloc::IniFile ini(phoneloc::ConfigPath(AppDir()));
+    ini.WriteString(phoneloc::kVersionSection, "SkinName", selectedSkin_.toStdString());
+  }
+  core_.CloseDatabase();
+}
+
+void TfrmF_Main::BuildSkinButtons() {
+  for (const SkinEntry& skin : ListSkinFiles(AppDir())) {
+    auto* b = new QToolButton(bar1);
+    b->setObjectName(QStringLiteral("skin_") + skin.skinName);
+    b->setProperty("hint", skin.skinName);
+    b->setToolTip(skin.skinName);
+    b->setIcon(SwatchIcon(SkinSwatch(AppDir() / skin.fileName, skin.skinName)));
+    b->setAutoRaise(true);
+    b->setCheckable(true);
+    b->setChecked(skin.skinName == QString::fromStdString(core_.SysParams ? core_.SysParams->GetStr("SkinName") : ""));
+    connect(b, &QToolButton::clicked, this, [this, b] {
+      if (!running_) Guarded([&] { btnClick(b); });
+    });
+    bar1->addWidget(b);
+  }
+  bar1->parentWidget()->setVisible(!bar1->actions().isEmpty());
+}
+
+void TfrmF_Main::btnClick(QToolButton* sender) {
+  const QString hint = sender->property("hint").toString();
+  for (QToolButton* b : bar1->findChildren<QToolButton*>()) b->setChecked(b == sender);
+  ApplySkin(this, AppDir(), hint);
+  selectedSkin_ = hint;
+}
+
+// ---- Seams of the web features -----------------------------------------
+
+void TfrmF_Main::SetBrowsersSilent() {}
+void TfrmF_Main::LoadPromotions() {}
+void TfrmF_Main::tmrUpdateTimer() { tmrUpdate->stop(); }
+void TfrmF_Main::tmrTGTimer() {}
+void TfrmF_Main::tmrPopupTimer() { tmrPopup->stop(); }
+void TfrmF_Main::btnUpdateClick() {}
+void TfrmF_Main::btnDaiChaClick() {}
+
+// ---- Commands -----------------------------------------------------------
+
+void TfrmF_Main::RunBatchOn(const std::string& path) {
+  if (running_) return;
+  if (!core_.AppParams || !core_.SysParams)
+    throw std::runtime_error("The shared objects were not created: no batch can run");
+  running_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{running_};
+  phoneloc::RunBatch(core_, dxmData, *this, path);
+}
+
+void TfrmF_Main::btnStartClick() { RunBatchOn(std::string()); }
+
+void TfrmF_Main::btnSelFileClick() {
+  const QString path = FileDialogs::GetOpenFileName(this, QString::fromUtf8(kOpenFilter), lastOpenPath_);
+  if (path.isEmpty()) return;
+  lastOpenPath_ = path;
+  const std::string corePath = ToCorePath(path);
+  inputBaseName_ = phoneloc::ExtractBaseName(corePath);
+  RunBatchOn(corePath);
+}
+
+void TfrmF_Main::GridFileDropped(const QString& path) {
+  if (running_) return;
+  // The drop is finished first: the program the files came from waits for
+  // it, and a batch may take a while.
+  QTimer::singleShot(0, this, [this, path] {
+    if (running_) return;
+    Guarded([&] {
+      const std::string corePath = ToCorePath(path);
+      inputBaseName_ = phoneloc::ExtractBaseName(corePath);
+      RunBatchOn(corePath);
+    });
+  });
+}
+
+void TfrmF_Main::btnExportClick() {
+  if (!dxmData.IsOpen()) {
+    reporter_.ShowWarningBox(kNothingToExport, "提示");
+    return;
+  }
+  if (exportGrid) exportGrid(*this, kExportPrefix + inputBaseName_);
+}
+
+void TfrmF_Main::btnDelSameClick() {
+  if (running_) return;
+  running_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{running_};
+  phoneloc::DeduplicateNumbers(dxmData, *this);
+}
+
+void TfrmF_Main::ShowModalByName(const std::string& className) {
+  phoneloc::ui::ShowModalByName(className, this, WindowContext{AppDir(), &reporter_}, *core_.SysParams);
+}
+
+void TfrmF_Main::btnSetClick() {
+  ShowModalByName("TfrmF_Set");
+  if (core_.SysParams->GetInt("ModalResult") == mrOk)
+    phoneloc::LoadLookupSettings(AppDir(), *core_.AppParams);
+}
+
+void TfrmF_Main::btnAboutClick() { ShowModalByName("TfrmF_About"); }
+
+void TfrmF_Main::btnExitClick() { close(); }
+
+void TfrmF_Main::btnDeleteClick() { cxgrdData->DeleteSelectedRows(); }
+
+void TfrmF_Main::mmoInputMouseEnter() { ShowBalloonHint(mmoInput, QStringLiteral("提示")); }
+
+// ---- BatchHost ----------------------------------------------------------
+
+std::string TfrmF_Main::MemoText() { return mmoInput->Text(); }
+
+void TfrmF_Main::SetMemoText(std::string_view text) { mmoInput->SetText(text); }
+
+void TfrmF_Main::SetProgressMax(std::int64_t max) {
+  // The bar counts in int: very long runs move it in larger steps.
+  progressScale_ = max > INT_MAX ? static_cast<double>(INT_MAX) / static_cast<double>(max) : 1.0;
+  pro1->setMaximum(static_cast<int>(std::max<std::int64_t>(0, max) * progressScale_));
+}
+
+void TfrmF_Main::SetProgress(std::int64_t position) {
+  pro1->setValue(static_cast<int>(std::clamp<std::int64_t>(position, 0, LLONG_MAX) * progressScale_));
+}
+
+void TfrmF_Main::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TfrmF_Main::SetMainWindowEnabled(bool enabled) {
+  // The status bar stays lit so the progress can be read.
+  rbn1->setEnabled(enabled);
+  pgc2->setEnabled(enabled);
+  if (enabled && !mmoInput->hasFocus() && QApplication::focusWidget() == nullptr) cxgrdData->setFocus();
+}
+
+void TfrmF_Main::BeginTableUpdate() { cxgrdData->SuspendUpdates(); }
+
+void TfrmF_Main::EndTableUpdate() { cxgrdData->ResumeUpdates(); }
+
+void TfrmF_Main::BindGridColumns() { cxgrdData->BindColumns(); }
+
+void TfrmF_Main::ShowFirstRow() { cxgrdData->ShowFirstRow(); }
+
+}  // namespace phoneloc::ui

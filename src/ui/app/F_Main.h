@@ -1,0 +1,171 @@
+#pragma once
+// The main window: input memo, result grid, the ribbon of commands and the
+// status bar; it hosts the batch runs and owns the program's shared objects.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+#include "frame/F_BaseFormStyle.h"
+#include "frame/QtReporter.h"
+#include "lookup/BatchRun.h"
+#include "lookup/LocationDatabase.h"
+#include "lookup/ResultTable.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace phoneloc::ui {
+
+class ClickLabel;
+class InputMemo;
+class Localizer;
+class ResultGridView;
+class RibbonBar;
+class RibbonGroup;
+class SkinController;
+
+inline constexpr char kMainCaption[] = "Tolmera手机号码归属地批量查询工具V2.1";
+inline constexpr char kExportPrefix[] = "处理后-";
+inline constexpr char kNothingToExport[] = "无任何可导出数据！";
+
+class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
+  Q_OBJECT
+ public:
+  explicit TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent = nullptr);
+  ~TfrmF_Main() override;
+
+  // BatchHost: what a batch run needs of the window.
+  phoneloc::Reporter& Reports() override { return reporter_; }
+  std::string MemoText() override;
+  void SetMemoText(std::string_view text) override;
+  void SetProgressMax(std::int64_t max) override;
+  void SetProgress(std::int64_t position) override;
+  void ProcessMessages() override;
+  void SetMainWindowEnabled(bool enabled) override;
+  void BeginTableUpdate() override;
+  void EndTableUpdate() override;
+  void BindGridColumns() override;
+  void ShowFirstRow() override;
+
+  phoneloc::AppCore& Core() { return core_; }
+  phoneloc::ResultTable& Table() { return dxmData; }
+  ResultGridView* Grid() const { return cxgrdData; }
+  InputMemo* Memo() const { return mmoInput; }
+  const std::string& InputBaseName() const { return inputBaseName_; }
+  const QString& SelectedSkin() const { return selectedSkin_; }
+  bool IsRunning() const { return running_; }
+
+  // The export of the grid; given the proposed name ("处理后-" and the last
+  // input file's base name). Set by whoever provides the export.
+  std::function<void(TfrmF_Main& window, const std::string& defaultName)> exportGrid;
+
+  // The handlers behind the controls, callable by name.
+  void btnStartClick();
+  void btnSelFileClick();
+  void btnExportClick();
+  void btnDelSameClick();
+  void btnSetClick();
+  void btnAboutClick();
+  void btnUpdateClick();
+  void btnDaiChaClick();
+  void btnExitClick();
+  void btnDeleteClick();
+  // A skin button of the quick-access toolbar.
+  void btnClick(QToolButton* sender);
+  // A file dropped on the grid.
+  void GridFileDropped(const QString& path);
+  void mmoInputMouseEnter();
+
+  void ShowModalByName(const std::string& className);
+
+ protected:
+  void FormCreate() override;
+  void FormShow() override;
+  void FormClose() override;
+  bool CanClose() const override { return !running_; }
+
+  // Steps the web features fill in.
+  virtual void SetBrowsersSilent();
+  virtual void LoadPromotions();
+  virtual void tmrUpdateTimer();
+  virtual void tmrTGTimer();
+  virtual void tmrPopupTimer();
+
+ private:
+  void BuildUi();
+  void BuildRibbon();
+  void BuildStatusBar();
+  void BuildSkinButtons();
+  void RunBatchOn(const std::string& path);
+  // Connects a button to a handler that runs guarded and never re-enters
+  // a running batch.
+  template <class Button, class Signal>
+  void Bind(Button* button, Signal signal, void (TfrmF_Main::*handler)());
+
+  QtReporter reporter_;
+  phoneloc::AppCore core_;
+  phoneloc::ResultTable dxmData;
+
+  std::string inputBaseName_;
+  QString selectedSkin_;
+  QStringList tickerList_;
+  int tickerIndex_ = 0;
+  bool newVersionFound_ = false;
+  QString lastOpenPath_;
+  bool running_ = false;
+  double progressScale_ = 1.0;
+
+  RibbonBar* rbn1 = nullptr;
+  QToolBar* bar1 = nullptr;
+  RibbonGroup* bar2 = nullptr;
+  RibbonGroup* bar3 = nullptr;
+  RibbonGroup* bar4 = nullptr;
+  QToolButton* btnSelFile = nullptr;
+  QToolButton* btnExport = nullptr;
+  QToolButton* btnDelSame = nullptr;
+  QToolButton* btnSet = nullptr;
+  QToolButton* btnUpdate = nullptr;
+  QToolButton* btnDaiCha = nullptr;
+  QToolButton* btnAbout = nullptr;
+  QToolButton* btnOther = nullptr;
+  QToolButton* btnExit = nullptr;
+  QMenu* pmu1 = nullptr;
+  QMenu* pmu2 = nullptr;
+  QAction* btnDelete = nullptr;
+
+  QTabWidget* pgc2 = nullptr;
+  QWidget* tabMain = nullptr;
+  QWidget* tabZYYQ = nullptr;
+  QWidget* wbZYYQ = nullptr;
+  QSplitter* spl1 = nullptr;
+  InputMemo* mmoInput = nullptr;
+  QPushButton* btnStart = nullptr;
+  ResultGridView* cxgrdData = nullptr;
+  QGroupBox* grpDBWY = nullptr;
+  QWidget* wbDBWY = nullptr;
+
+  QStatusBar* stb1 = nullptr;
+  QProgressBar* pro1 = nullptr;
+  QLabel* lblContact = nullptr;
+  QLabel* lblURL = nullptr;
+  ClickLabel* img9 = nullptr;
+
+  QTimer* tmrUpdate = nullptr;
+  QTimer* tmrTG = nullptr;
+  QTimer* tmrPopup = nullptr;
+  SkinController* skn1 = nullptr;
+  Localizer* lcl1 = nullptr;
+};
+
+}  // namespace phoneloc::ui

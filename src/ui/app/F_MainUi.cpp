@@ -1,0 +1,239 @@
+// The main window's controls and their places.
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/F_Main.h"
+#include "frame/ClickLabel.h"
+#include "frame/ErrorGuard.h"
+#include "frame/Icons.h"
+#include "frame/Localizer.h"
+#include "frame/MakerInfo.h"
+#include "frame/Ribbon.h"
+#include "frame/Shell.h"
+#include "frame/SkinController.h"
+#include "lists/InputFiles.h"
+#include "lists/InputMemo.h"
+#include "lists/ResultGridView.h"
+
+namespace phoneloc::ui {
+
+template <class Button, class Signal>
+void TfrmF_Main::Bind(Button* button, Signal signal, void (TfrmF_Main::*handler)()) {
+  connect(button, signal, this, [this, handler] {
+    if (running_) return;
+    Guarded([&] { (this->*handler)(); });
+  });
+}
+
+void TfrmF_Main::BuildUi() {
+  setObjectName(QStringLiteral("TfrmF_Main"));
+  setWindowTitle(QString::fromUtf8(kMainCaption));
+  setWindowIcon(AppIcon(QStringLiteral("pin")));
+  resize(1200, 760);
+
+  skn1 = new SkinController(this);
+  skn1->setObjectName(QStringLiteral("skn1"));
+  lcl1 = new Localizer(this);
+  lcl1->setObjectName(QStringLiteral("lcl1"));
+
+  BuildRibbon();
+
+  pgc2 = new QTabWidget(this);
+  pgc2->setObjectName(QStringLiteral("pgc2"));
+  pgc2->setDocumentMode(true);
+  tabMain = new QWidget(pgc2);
+  tabMain->setObjectName(QStringLiteral("tabMain"));
+  pgc2->addTab(tabMain, QStringLiteral("批量查询结果"));
+  tabZYYQ = new QWidget(pgc2);
+  tabZYYQ->setObjectName(QStringLiteral("tabZYYQ"));
+  auto* zyyqLayout = new QVBoxLayout(tabZYYQ);
+  zyyqLayout->setContentsMargins(0, 0, 0, 0);
+  // The web view of the promotion tab takes this place.
+  wbZYYQ = new QWidget(tabZYYQ);
+  wbZYYQ->setObjectName(QStringLiteral("wbZYYQ"));
+  zyyqLayout->addWidget(wbZYYQ);
+  pgc2->addTab(tabZYYQ, QStringLiteral("推荐"));
+  pgc2->setTabVisible(pgc2->indexOf(tabZYYQ), false);
+
+  auto* mainLayout = new QVBoxLayout(tabMain);
+  mainLayout->setContentsMargins(6, 6, 6, 6);
+  spl1 = new QSplitter(Qt::Horizontal, tabMain);
+  spl1->setObjectName(QStringLiteral("spl1"));
+  spl1->setChildrenCollapsible(false);
+  spl1->setHandleWidth(6);
+  mainLayout->addWidget(spl1);
+
+  auto* pnlInput = new QWidget(spl1);
+  pnlInput->setObjectName(QStringLiteral("pnlInput"));
+  auto* inputLayout = new QVBoxLayout(pnlInput);
+  inputLayout->setContentsMargins(0, 0, 0, 0);
+  inputLayout->setSpacing(6);
+  mmoInput = new InputMemo(pnlInput);
+  mmoInput->setProperty("hint", QString::fromUtf8(kMemoHint));
+  mmoInput->setPlaceholderText(QStringLiteral("每行一个手机或固话号码"));
+  inputLayout->addWidget(mmoInput, 1);
+  btnStart = new QPushButton(AppIcon(QStringLiteral("start")), QStringLiteral("开始查询"), pnlInput);
+  btnStart->setObjectName(QStringLiteral("btnStart"));
+  btnStart->setMinimumHeight(34);
+  btnStart->setIconSize(QSize(18, 18));
+  inputLayout->addWidget(btnStart);
+  pnlInput->setMinimumWidth(150);
+  spl1->addWidget(pnlInput);
+
+  auto* pnlResult = new QWidget(spl1);
+  pnlResult->setObjectName(QStringLiteral("pnlResult"));
+  auto* resultLayout = new QVBoxLayout(pnlResult);
+  resultLayout->setContentsMargins(0, 0, 0, 0);
+  resultLayout->setSpacing(6);
+  cxgrdData = new ResultGridView(dxmData, pnlResult);
+  resultLayout->addWidget(cxgrdData, 1);
+  grpDBWY = new QGroupBox(QStringLiteral("推荐"), pnlResult);
+  grpDBWY->setObjectName(QStringLiteral("grpDBWY"));
+  grpDBWY->setFixedHeight(105);
+  auto* dbwyLayout = new QVBoxLayout(grpDBWY);
+  dbwyLayout->setContentsMargins(2, 2, 2, 2);
+  // The web view of the pane under the grid takes this place.
+  wbDBWY = new QWidget(grpDBWY);
+  wbDBWY->setObjectName(QStringLiteral("wbDBWY"));
+  dbwyLayout->addWidget(wbDBWY);
+  grpDBWY->hide();
+  resultLayout->addWidget(grpDBWY);
+  spl1->addWidget(pnlResult);
+  spl1->setStretchFactor(0, 0);
+  spl1->setStretchFactor(1, 1);
+  spl1->setSizes({230, 970});
+
+  pmu1 = new QMenu(this);
+  pmu1->setObjectName(QStringLiteral("pmu1"));
+  btnDelete = pmu1->addAction(QStringLiteral("删除选中行(&D)"));
+  btnDelete->setObjectName(QStringLiteral("btnDelete"));
+  btnDelete->setToolTip(QStringLiteral("删除选中行(D)"));
+  cxgrdData->SetPopupMenu(pmu1);
+
+  setCentralWidget(pgc2);
+  BuildStatusBar();
+
+  tmrUpdate = new QTimer(this);
+  tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+  tmrUpdate->setInterval(5000);
+  tmrUpdate->setSingleShot(true);
+  tmrTG = new QTimer(this);
+  tmrTG->setObjectName(QStringLiteral("tmrTG"));
+  tmrTG->setInterval(5000);
+  tmrPopup = new QTimer(this);
+  tmrPopup->setObjectName(QStringLiteral("tmrPopup"));
+  tmrPopup->setInterval(20000);
+  tmrPopup->setSingleShot(true);
+
+  Bind(btnStart, &QPushButton::clicked, &TfrmF_Main::btnStartClick);
+  Bind(btnSelFile, &QToolButton::clicked, &TfrmF_Main::btnSelFileClick);
+  Bind(btnExport, &QToolButton::clicked, &TfrmF_Main::btnExportClick);
+  Bind(btnDelSame, &QToolButton::clicked, &TfrmF_Main::btnDelSameClick);
+  Bind(btnSet, &QToolButton::clicked, &TfrmF_Main::btnSetClick);
+  Bind(btnUpdate, &QToolButton::clicked, &TfrmF_Main::btnUpdateClick);
+  Bind(btnDaiCha, &QToolButton::clicked, &TfrmF_Main::btnDaiChaClick);
+  Bind(btnAbout, &QToolButton::clicked, &TfrmF_Main::btnAboutClick);
+  Bind(btnExit, &QToolButton::clicked, &TfrmF_Main::btnExitClick);
+  Bind(btnDelete, &QAction::triggered, &TfrmF_Main::btnDeleteClick);
+  Bind(mmoInput, &InputMemo::mouseEntered, &TfrmF_Main::mmoInputMouseEnter);
+  Bind(tmrUpdate, &QTimer::timeout, &TfrmF_Main::tmrUpdateTimer);
+  Bind(tmrTG, &QTimer::timeout, &TfrmF_Main::tmrTGTimer);
+  Bind(tmrPopup, &QTimer::timeout, &TfrmF_Main::tmrPopupTimer);
+  mmoInput->setFocus();
+}
+
+void TfrmF_Main::BuildRibbon() {
+  rbn1 = new RibbonBar(this);
+  rbn1->setProperty("tabCaption", QStringLiteral("系统功能"));
+  bar2 = rbn1->AddGroup(QStringLiteral("bar2"), QStringLiteral("操作"));
+  btnSelFile = bar2->AddLargeButton(QStringLiteral("btnSelFile"), QStringLiteral("选择待处理文件(&S)"),
+                                    QStringLiteral("选择待处理文件(S)"), AppIcon(QStringLiteral("open")));
+  btnExport = bar2->AddLargeButton(QStringLiteral("btnExport"), QStringLiteral("导出数据(&E)"),
+                                   QStringLiteral("导出数据(E)"), AppIcon(QStringLiteral("export")));
+  btnDelSame = bar2->AddLargeButton(QStringLiteral("btnDelSame"), QStringLiteral("号码去重(&Q)"),
+                                    QStringLiteral("号码去重(Q)"), AppIcon(QStringLiteral("dedup")));
+  btnSet = bar2->AddLargeButton(QStringLiteral("btnSet"), QStringLiteral("系统设置(&S)"),
+                                QStringLiteral("系统设置(S)"), AppIcon(QStringLiteral("settings")));
+  btnUpdate = bar2->AddLargeButton(QStringLiteral("btnUpdate"), QStringLiteral("检查更新(&U)"),
+                                   QStringLiteral("检查更新(U)"), AppIcon(QStringLiteral("update")));
+  btnDaiCha = bar2->AddLargeButton(QStringLiteral("btnDaiCha"), QStringLiteral("代查服务(&D)"),
+                                   QStringLiteral("代查服务(D)"), AppIcon(QStringLiteral("service")));
+  btnAbout = bar2->AddLargeButton(QStringLiteral("btnAbout"), QStringLiteral("关于本软件(&A)"),
+                                  QStringLiteral("关于本软件(A)"), AppIcon(QStringLiteral("about")));
+  btnOther = bar2->AddLargeButton(QStringLiteral("btnOther"), QStringLiteral("其它神器(&O)"),
+                                  QStringLiteral("其它神器(O)"), AppIcon(QStringLiteral("tools")));
+  pmu2 = new QMenu(this);
+  pmu2->setObjectName(QStringLiteral("pmu2"));
+  btnOther->setMenu(pmu2);
+  btnOther->setPopupMode(QToolButton::InstantPopup);
+
+  bar3 = rbn1->AddGroup(QStringLiteral("bar3"), QStringLiteral("其它神器"));
+  bar3->hide();
+
+  bar4 = rbn1->AddGroup(QStringLiteral("bar4"), QStringLiteral("退出"));
+  btnExit = bar4->AddLargeButton(QStringLiteral("btnExit"), QStringLiteral("退出(&E)"),
+                                 QStringLiteral("退出(E)"), AppIcon(QStringLiteral("exit")));
+
+  // The quick-access toolbar: one button per skin, filled when shown.
+  auto* skins = new RibbonGroup(QStringLiteral("barSkins"), QStringLiteral("界面风格"), rbn1);
+  bar1 = new QToolBar(QStringLiteral("app"), skins);
+  bar1->setObjectName(QStringLiteral("bar1"));
+  bar1->setIconSize(QSize(22, 22));
+  bar1->setMovable(false);
+  bar1->setFloatable(false);
+  skins->AddWidget(bar1);
+  rbn1->AddTrailingWidget(skins);
+  setMenuWidget(rbn1);
+}
+
+void TfrmF_Main::BuildStatusBar() {
+  stb1 = new QStatusBar(this);
+  stb1->setObjectName(QStringLiteral("stb1"));
+  stb1->setSizeGripEnabled(true);
+  pro1 = new QProgressBar(stb1);
+  pro1->setObjectName(QStringLiteral("pro1"));
+  pro1->setFixedWidth(250);
+  pro1->setRange(0, 100);
+  pro1->setValue(0);
+  pro1->setTextVisible(false);
+  stb1->addWidget(pro1);
+
+  lblContact = new QLabel(stb1);
+  lblContact->setObjectName(QStringLiteral("lblContact"));
+  lblContact->setFixedWidth(300);
+  lblContact->setAlignment(Qt::AlignCenter);
+  lblContact->setText(QString::fromUtf8(kMakerCompany) + QStringLiteral("  QQ：") + QString::fromUtf8(kMakerQQ));
+  stb1->addWidget(lblContact);
+
+  lblURL = new QLabel(stb1);
+  lblURL->setObjectName(QStringLiteral("lblURL"));
+  lblURL->setAlignment(Qt::AlignCenter);
+  lblURL->setText(QStringLiteral("<a href=\"%1\" style=\"color:#e00000; font-weight:bold; text-decoration:none;\">%2：%3</a>")
+                      .arg(QString::fromUtf8(kMakerSiteUrl), QString::fromUtf8(kMakerSiteName),
+                           QString::fromUtf8(kMakerSiteHost)));
+  lblURL->setCursor(Qt::PointingHandCursor);
+  connect(lblURL, &QLabel::linkActivated, this,
+          [](const QString& link) { Guarded([&] { OpenAddress(link); }); });
+  stb1->addWidget(lblURL, 1);
+
+  img9 = new ClickLabel(stb1);
+  img9->setObjectName(QStringLiteral("img9"));
+  img9->setPixmap(ChatBadge());
+  img9->setToolTip(QStringLiteral("点此可以和我聊天！"));
+  connect(img9, &ClickLabel::clicked, this,
+          [] { Guarded([] { OpenAddress(QString::fromUtf8(kMakerChatUrl)); }); });
+  stb1->addPermanentWidget(img9);
+  setStatusBar(stb1);
+}
+
+}  // namespace phoneloc::ui

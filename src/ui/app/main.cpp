@@ -1,0 +1,24 @@
+// The desktop program: one main window over the application folder.
+#include <QPointer>
+
+#include "app/Application.h"
+#include "app/F_Main.h"
+#include "frame/AppPaths.h"
+#include "frame/ErrorGuard.h"
+
+int main(int argc, char** argv) {
+  phoneloc::ui::Application app(argc, argv);
+  const std::filesystem::path appDir = phoneloc::ExecutableDir();
+  phoneloc::ui::SetErrorLogFolder(appDir);
+  QPointer<phoneloc::ui::TfrmF_Main> window = new phoneloc::ui::TfrmF_Main(appDir);
+  window->showMaximized();
+  for (;;) {
+    try {
+      return app.exec();
+    } catch (...) {
+      // Errors are caught per event; this is for anything Qt lets through.
+      phoneloc::ui::LogCurrentException();
+      if (!window) return 0;
+    }
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The settings dialog: the three optional result columns, read from and
+// saved to config.ini.
+#include "frame/F_BaseFormStyle.h"
+
+class QCheckBox;
+class QPushButton;
+
+namespace phoneloc {
+class Reporter;
+}
+
+namespace phoneloc::ui {
+
+class TfrmF_Set : public TfrmF_BaseFormStyle {
+  Q_OBJECT
+ public:
+  TfrmF_Set(QWidget* owner, const std::filesystem::path& appDir, phoneloc::Reporter& reporter);
+
+ protected:
+  void FormCreate() override;
+
+ private:
+  void btnOKClick();
+  void btnCancelClick();
+
+  phoneloc::Reporter& reporter_;
+  QCheckBox* chkGETAREACODE;
+  QCheckBox* chkGETPOSTCODE;
+  QCheckBox* chkGETRUNCOMP;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+};
+
+}  // namespace phoneloc::ui

@@ -1,0 +1,101 @@
+#include "frame/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QRegularExpression>
+
+namespace phoneloc::ui {
+namespace {
+
+struct Primed {
+  QString path;
+  int filter = 0;
+};
+std::optional<Primed> g_primed;
+std::optional<FileDialogRequest> g_last;
+
+// The extension of a filter's first pattern ("*.xls" gives "xls").
+QString SuffixOf(const QString& nameFilter) {
+  static const QRegularExpression re(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+  auto m = re.match(nameFilter.mid(nameFilter.lastIndexOf('(')));
+  return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+}  // namespace
+
+QStringList FileDialogs::ToNameFilters(const QString& filter) {
+  QStringList parts = filter.split('|');
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      QString t = p.trimmed();
+      if (!patterns.contains(t)) patterns << t;
+    }
+    for (const QString& p : QStringList(patterns)) {
+      QString upper = p.toUpper();
+      if (!patterns.contains(upper)) patterns << upper;
+    }
+    result << parts[i] + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+  }
+  return result;
+}
+
+QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter,
+                                     const QString& initialPath) {
+  g_last = FileDialogRequest{false, ToNameFilters(filter), initialPath, QString()};
+  if (g_primed) {
+    QString p = g_primed->path;
+    g_primed.reset();
+    return p;
+  }
+  QFileDialog dlg(parent);
+  dlg.setObjectName(QStringLiteral("dlgOpen1"));
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  // A typed name of a file that does not exist is accepted; the batch run
+  // tells the user what is wrong with it.
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setOption(QFileDialog::HideNameFilterDetails);
+  dlg.setNameFilters(g_last->nameFilters);
+  if (!initialPath.isEmpty()) dlg.selectFile(initialPath);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  return dlg.selectedFiles().constFirst();
+}
+
+QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
+                                     const QString& initialPath, const QString& defaultSuffix,
+                                     int* selectedFilter) {
+  g_last = FileDialogRequest{true, ToNameFilters(filter), initialPath, defaultSuffix};
+  if (g_primed) {
+    Primed p = *g_primed;
+    g_primed.reset();
+    if (selectedFilter) *selectedFilter = p.filter;
+    return p.path;
+  }
+  QFileDialog dlg(parent);
+  dlg.setObjectName(QStringLiteral("dlgSave"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setOption(QFileDialog::HideNameFilterDetails);
+  dlg.setNameFilters(g_last->nameFilters);
+  dlg.setDefaultSuffix(defaultSuffix);
+  // A name typed without extension takes the extension of the filter in
+  // use, as users of other desktop programs expect.
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& f) {
+    QString s = SuffixOf(f);
+    if (!s.isEmpty()) dlg.setDefaultSuffix(s);
+  });
+  if (!initialPath.isEmpty()) dlg.selectFile(initialPath);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  if (selectedFilter)
+    *selectedFilter = static_cast<int>(g_last->nameFilters.indexOf(dlg.selectedNameFilter()));
+  return dlg.selectedFiles().constFirst();
+}
+
+void FileDialogs::SetNextFileName(const QString& path, int selectedFilter) {
+  g_primed = Primed{path, selectedFilter};
+}
+void FileDialogs::ClearPrimed() { g_primed.reset(); }
+const std::optional<FileDialogRequest>& FileDialogs::LastRequest() { return g_last; }
+void FileDialogs::ClearLastRequest() { g_last.reset(); }
+
+}  // namespace phoneloc::ui

@@ -1,0 +1,41 @@
+#pragma once
+// The open and save dialogs of the program. Tests prime the next answer
+// instead of driving a real dialog.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace phoneloc::ui {
+
+// What the program asked the last dialog, for tests.
+struct FileDialogRequest {
+  bool save = false;
+  QStringList nameFilters;
+  QString initialPath;
+  QString defaultSuffix;
+};
+
+class FileDialogs {
+ public:
+  // filter is written "label|*.a;*.b|label2|*.c". Returns the chosen full
+  // path, or an empty text when the user cancelled.
+  static QString GetOpenFileName(QWidget* parent, const QString& filter, const QString& initialPath);
+  // The replace question is asked for an existing file. selectedFilter, when
+  // given, receives the index of the filter entry in use (0 = first).
+  static QString GetSaveFileName(QWidget* parent, const QString& filter, const QString& initialPath,
+                                 const QString& defaultSuffix, int* selectedFilter = nullptr);
+
+  // The next dialog returns this path (empty: cancelled) without showing.
+  static void SetNextFileName(const QString& path, int selectedFilter = 0);
+  static void ClearPrimed();
+  static const std::optional<FileDialogRequest>& LastRequest();
+  static void ClearLastRequest();
+
+  // "label|*.a;*.b" as Qt name filters; upper-case patterns are added
+  // because Linux file names are case-sensitive.
+  static QStringList ToNameFilters(const QString& filter);
+};
+
+}  // namespace phoneloc::ui

@@ -1,0 +1,22 @@
+#include "frame/Shell.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace phoneloc::ui {
+namespace {
+AddressOpener& Opener() {
+  static AddressOpener opener;
+  return opener;
+}
+}  // namespace
+
+bool OpenAddress(const QString& address) {
+  if (address.trimmed().isEmpty()) return false;
+  if (Opener()) return Opener()(address);
+  return QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+void SetAddressOpener(AddressOpener opener) { Opener() = std::move(opener); }
+
+}  // namespace phoneloc::ui

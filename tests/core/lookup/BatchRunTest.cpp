@@ -1,0 +1,242 @@
+#include "lookup/BatchRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "TestPaths.h"
+#include "frame/Codec.h"
+#include "lists/Export.h"
+#include "support/FakeHost.h"
+#include "support/TempDir.h"
+#include "support/TestDb.h"
+
+namespace phoneloc {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows());
+    core_ = std::make_unique<AppCore>(dir_.path(), host_.reporter);
+    core_->InitGlobalObjects();
+    ASSERT_TRUE(core_->LoadLocationDatabase());
+    Switches(0, 0, 0);
+  }
+  void Switches(int a, int p, int r) {
+    core_->AppParams->SetValue("GETAREACODE", a);
+    core_->AppParams->SetValue("GETPOSTCODE", p);
+    core_->AppParams->SetValue("GETRUNCOMP", r);
+  }
+  // The table as "v|v|v" lines.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (std::size_t r = 0; r < table_.RowCount(); ++r) {
+      std::string line;
+      for (std::size_t f = 0; f < table_.Fields().size(); ++f) {
+        if (f) line += '|';
+        line += table_.Value(r, f);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> n;
+    for (const auto& f : table_.Fields()) n.push_back(f.Name);
+    return n;
+  }
+  const RecordingReporter::Box& LastBox() { return host_.reporter.boxes.back(); }
+  std::string Fixture(const char* name) { return std::string(PHONELOC_FIXTURES_DIR) + "/" + name; }
+
+  TempDir dir_;
+  test::FakeHost host_;
+  std::unique_ptr<AppCore> core_;
+  ResultTable table_;
+};
+
+TEST_F(BatchRunTest, MemoRunLooksUpEveryLine) {
+  Switches(1, 1, 1);
+  host_.memo = "13800138000\n\n0519-88888888\r\nnope\n";
+  EXPECT_EQ(RunBatch(*core_, table_, host_, ""), BatchOutcome::Done);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "PROVINCE", "CITY", "AREACODE", "POSTCODE", "RUNCOMP"}));
+  EXPECT_EQ(table_.Fields()[0].Label, "手机");
+  EXPECT_EQ(table_.PhoneField, "COL1");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "13800138000|北京|北京|010|100000|中国移动",
+                        "|||||",
+                        "0519-88888888|江苏|常州|0519|213000|固话号码",
+                        "nope|||||",
+                    }));
+  EXPECT_EQ(LastBox().text, "处理完成！共有数据4行");
+  EXPECT_EQ(LastBox().caption, "提示");
+  EXPECT_EQ(LastBox().icon, BoxIcon::Information);
+  EXPECT_EQ(host_.progressMax, 4);
+  EXPECT_EQ(host_.maxProgressSeen, 4);
+  EXPECT_EQ(host_.progress, 0);
+  EXPECT_TRUE(host_.enabled);
+  EXPECT_EQ(host_.updating, 0);
+  EXPECT_EQ(host_.firstRowShown, 1);
+}
+
+TEST_F(BatchRunTest, SwitchesOffGiveOnlyProvinceAndCity) {
+  host_.memo = "";
+  RunBatch(*core_, table_, host_, "");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "PROVINCE", "CITY"}));
+  EXPECT_EQ(table_.RowCount(), 0u);
+  EXPECT_EQ(LastBox().text, "处理完成！共有数据0行");
+  Switches(2, 0, 1);  // only exactly 1 is on
+  RunBatch(*core_, table_, host_, "");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "PROVINCE", "CITY", "RUNCOMP"}));
+}
+
+TEST_F(BatchRunTest, TextFilesInEveryEncodingGiveTheSameRows) {
+  const std::string utf8 = "手机\r\n138一0013一8000\r\n13912345678";
+  WriteFile(dir_ / "gbk.TXT", Utf8ToGbk(utf8));
+  WriteFile(dir_ / "utf8.txt", utf8 + "\n");
+  WriteFile(dir_ / "bom.Txt", "\xEF\xBB\xBF" + utf8);
+  std::vector<std::string> first;
+  for (const char* name : {"gbk.TXT", "utf8.txt", "bom.Txt"}) {
+    ASSERT_EQ(RunBatch(*core_, table_, host_, (dir_ / name).string()), BatchOutcome::Done) << name;
+    EXPECT_EQ(host_.memo, utf8 + (std::string(name) == "utf8.txt" ? "\n" : "")) << name;
+    EXPECT_EQ(Rows().size(), 3u) << name;
+    if (first.empty()) first = Rows();
+    EXPECT_EQ(Rows(), first) << name;
+  }
+  EXPECT_EQ(first[1], "138一0013一8000|北京|北京");
+}
+
+TEST_F(BatchRunTest, UnsupportedOrUnreadableFilesKeepThePreviousResults) {
+  host_.memo = "13800138000";
+  RunBatch(*core_, table_, host_, "");
+  const auto before = Rows();
+  const std::size_t boxes = host_.reporter.boxes.size();
+
+  EXPECT_EQ(RunBatch(*core_, table_, host_, (dir_ / "list.csv").string()), BatchOutcome::Unsupported);
+  EXPECT_EQ(host_.reporter.boxes.size(), boxes);
+
+  std::filesystem::create_directory(dir_ / "folder.txt");
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {(dir_ / "missing.txt").string(), "文件不存在"},
+      {(dir_ / "folder.txt").string(), "文件夹"},
+      {(dir_ / "missing.xlsx").string(), ""},
+      {(dir_ / "missing.xls").string(), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunBatch(*core_, table_, host_, c.path), BatchOutcome::ReadFailed) << c.path;
+    EXPECT_EQ(LastBox().caption, "错误");
+    EXPECT_EQ(LastBox().icon, BoxIcon::Error);
+    EXPECT_NE(LastBox().text.find(c.path), std::string::npos) << LastBox().text;
+    EXPECT_NE(LastBox().text.find(c.reason), std::string::npos) << LastBox().text;
+    EXPECT_EQ(Rows(), before);
+    EXPECT_TRUE(host_.enabled);
+  }
+  EXPECT_NE(test::ReadFile(dir_ / "ErrorLog.txt").find("missing.txt"), std::string::npos);
+}
+
+TEST_F(BatchRunTest, NameWithoutExtensionRunsOverTheMemo) {
+  host_.memo = "13800138000";
+  EXPECT_EQ(RunBatch(*core_, table_, host_, (dir_ / "noext").string()), BatchOutcome::Done);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"13800138000|北京|北京"});
+}
+
+TEST_F(BatchRunTest, LongValuesAreCutWithoutSplittingCharacters) {
+  std::string line = std::string(99, '1') + "手机";
+  host_.memo = line;
+  RunBatch(*core_, table_, host_, "");
+  EXPECT_EQ(table_.Value(0, 0), std::string(99, '1'));
+}
+
+TEST_F(BatchRunTest, ClosedLocationTableStillFinishesTheRun) {
+  core_->Locations.Close();
+  host_.memo = "13800138000\n13912345678";
+  EXPECT_EQ(RunBatch(*core_, table_, host_, ""), BatchOutcome::Done);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"13800138000||", "13912345678||"}));
+  EXPECT_TRUE(host_.enabled);
+}
+
+// A worksheet given as rows of texts, written with the program's own
+// writers so the test needs no spreadsheet tool.
+class Sheet : public ExportSource {
+ public:
+  explicit Sheet(std::vector<std::vector<std::string>> rows) : rows_(std::move(rows)) {}
+  std::size_t ColumnCount() const override { return rows_[0].size(); }
+  std::string_view Caption(std::size_t c) const override { return rows_[0][c]; }
+  std::size_t RowCount() const override { return rows_.size() - 1; }
+  std::string_view Cell(std::size_t r, std::size_t c) const override { return rows_[r + 1][c]; }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
+
+TEST_F(BatchRunTest, WorkbookRunLooksUpTheRightmostPhoneColumn) {
+  Switches(0, 0, 1);
+  Sheet sheet({{"手机", "姓名", "手机"},
+              {"1", "张三", "13800138000"},
+              {"13800138000", "", "0519-88888888"},
+              {"", "王五", ""}});
+  for (const char* name : {"book.xlsx", "book.XLS"}) {
+    const auto path = dir_ / name;
+    ExportTo(sheet, path, std::string(name) == "book.xlsx" ? ExportFormat::Xlsx : ExportFormat::Xls);
+    ASSERT_EQ(RunBatch(*core_, table_, host_, path.string()), BatchOutcome::Done) << name;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "COL2", "COL3", "PROVINCE", "CITY", "RUNCOMP"}));
+    EXPECT_EQ(table_.Fields()[2].Label, "手机");
+    EXPECT_EQ(table_.PhoneField, "COL3");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "1|张三|13800138000|北京|北京|中国移动",
+                          "13800138000||0519-88888888|江苏|常州|固话号码",
+                          "|王五||||",
+                      })) << name;
+    EXPECT_EQ(LastBox().text, "处理完成！共有数据3行。归属地等信息位于表格的后方列中。");
+    EXPECT_EQ(LastBox().caption, "提示");
+    EXPECT_EQ(host_.progressMax, 3);
+    EXPECT_TRUE(host_.enabled);
+  }
+}
+
+TEST_F(BatchRunTest, WorkbookHeadersThatAreNotExactlyPhoneAreNoPhoneColumn) {
+  Sheet sheet({{" 手机", "手机 "}, {"13800138000", "13800138000"}});
+  ExportTo(sheet, dir_ / "blank.xlsx", ExportFormat::Xlsx);
+  RunBatch(*core_, table_, host_, (dir_ / "blank.xlsx").string());
+  EXPECT_EQ(table_.PhoneField, "");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"13800138000|13800138000||"});
+  EXPECT_EQ(LastBox().text, "处理完成！共有数据1行。归属地等信息位于表格的后方列中。");
+}
+
+TEST_F(BatchRunTest, WorkbookFixtures) {
+  // Numbers stored as numbers, without a header: copied, nothing looked up.
+  RunBatch(*core_, table_, host_, Fixture("workbooks/no_header.xlsx"));
+  EXPECT_EQ(table_.Fields()[0].Label, "13800138000");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"13900139000|李四||"});
+  // A header row only.
+  RunBatch(*core_, table_, host_, Fixture("workbooks/header_only.xls"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "COL2", "PROVINCE", "CITY"}));
+  EXPECT_EQ(table_.RowCount(), 0u);
+  EXPECT_EQ(LastBox().text, "处理完成！共有数据0行。归属地等信息位于表格的后方列中。");
+  // A used range that starts at B2 is read from A1: no column is lost.
+  RunBatch(*core_, table_, host_, Fixture("workbooks/headers.xlsx"));
+  EXPECT_EQ(table_.InputFieldCount(), 5u);
+  EXPECT_EQ(table_.RowCount(), 4u);
+  EXPECT_EQ(table_.Value(1, 2), "13800138000");
+  // Default Excel column width: 48 points.
+  EXPECT_EQ(table_.Fields()[0].DisplayWidth, 48);
+}
+
+TEST_F(BatchRunTest, DamagedWorkbookKeepsThePreviousResults) {
+  host_.memo = "13800138000";
+  RunBatch(*core_, table_, host_, "");
+  for (const char* name : {"workbooks/truncated.xlsx", "workbooks/not_a_zip.xlsx", "workbooks/truncated.xls"}) {
+    EXPECT_EQ(RunBatch(*core_, table_, host_, Fixture(name)), BatchOutcome::ReadFailed) << name;
+    EXPECT_EQ(LastBox().caption, "错误");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"13800138000|北京|北京"});
+  }
+}
+
+}  // namespace
+}  // namespace phoneloc

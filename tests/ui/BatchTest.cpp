@@ -1,0 +1,230 @@
+// Batches started from the memo, the open dialog and a drop on the grid.
+#include <QApplication>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "UiFixture.h"
+#include "UiTests.h"
+#include "frame/FileDialogs.h"
+#include "frame/MessageBoxes.h"
+#include "lists/InputMemo.h"
+#include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
+
+namespace phoneloc::ui::test {
+namespace {
+
+QString Cell(TfrmF_Main& w, int row, int column) {
+  auto* m = w.Grid()->Model();
+  return m->data(m->index(row, column), Qt::DisplayRole).toString();
+}
+
+void Drop(ResultGridView* grid, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPointF at(20, 20);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &enter);
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &drop);
+}
+
+}  // namespace
+
+class BatchTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    MessageBoxes::ClearHistory();
+    FileDialogs::ClearPrimed();
+  }
+
+  void memoBatchFillsGridAndReports_data() {
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("firstProvince");
+    QTest::newRow("mobile numbers") << "13800138000\n13912345678\n" << 2 << "北京";
+    QTest::newRow("empty lines count") << "13912345678\n\n\n13800138000" << 4 << "江苏";
+    QTest::newRow("fixed line") << "0755-12345678\r\n" << 1 << "广东";
+    QTest::newRow("not found") << "abc" << 1 << "";
+    QTest::newRow("empty memo") << "" << 0 << "";
+  }
+  void memoBatchFillsGridAndReports() {
+    QFETCH(QString, memo);
+    QFETCH(int, rows);
+    QFETCH(QString, firstProvince);
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, memo);
+    QCOMPARE(w->Grid()->Model()->rowCount(), rows);
+    QCOMPARE(w->Grid()->Model()->columnCount(), 3);
+    QCOMPARE(w->Grid()->Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("归属地省份"));
+    if (rows > 0) QCOMPARE(Cell(*w, 0, 1), firstProvince);
+    QCOMPARE(LastBoxText(), QStringLiteral("处理完成！共有数据%1行").arg(rows));
+    QCOMPARE(MessageBoxes::History().back().caption, QStringLiteral("提示"));
+    QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Information);
+    QCOMPARE(Find<QProgressBar>(w, "pro1")->value(), 0);
+    QVERIFY(w->findChild<QWidget*>("rbn1")->isEnabled());
+    QVERIFY(w->InputBaseName().empty());
+    if (rows > 0) QCOMPARE(w->Grid()->currentIndex().row(), 0);
+    CloseMainWindow(w);
+  }
+
+  void typedNumbersAndSwitchedColumns() {
+    AppFolder folder;
+    folder.Write("config.ini", "[Version]\r\nGETAREACODE=1\r\nGETRUNCOMP=1\r\n");
+    auto w = OpenMainWindow(folder);
+    w->Memo()->setFocus();
+    QTest::keyClicks(w->Memo(), "13800138000");
+    QTest::keyClick(w->Memo(), Qt::Key_Return);
+    QTest::keyClicks(w->Memo(), "075512345678");
+    QTest::mouseClick(Find<QPushButton>(w, "btnStart"), Qt::LeftButton);
+    auto* m = w->Grid()->Model();
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->columnCount(), 5);
+    QCOMPARE(Cell(*w, 0, 0), QStringLiteral("13800138000"));
+    QCOMPARE(Cell(*w, 0, 2), QStringLiteral("北京"));
+    QCOMPARE(Cell(*w, 0, 3), QStringLiteral("010"));
+    QCOMPARE(Cell(*w, 1, 4), QStringLiteral("固话号码"));
+    QCOMPARE(w->Grid()->horizontalHeader()->sectionSize(0), 200);
+    QCOMPARE(w->Grid()->horizontalHeader()->sectionSize(3), 150);
+    CloseMainWindow(w);
+  }
+
+  void droppedFilesStartFirstQualifying_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("first qualifying of three") << QStringList{"a.doc", "b.TXT", "c.xls"} << "b" << 2;
+    QTest::newRow("letter case ignored") << QStringList{"list.Txt"} << "list" << 2;
+    QTest::newRow("none qualifies") << QStringList{"x.csv", "y.xlsm", "noext", "dir.txt/"} << "" << -1;
+  }
+  void droppedFilesStartFirstQualifying() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, baseName);
+    QFETCH(int, rows);
+    AppFolder folder;
+    QList<QUrl> urls;
+    for (const QString& f : files) {
+      if (f.endsWith('/')) std::filesystem::create_directory(folder / f.chopped(1).toStdString());
+      else folder.Write(f.toStdString(), "13800138000\r\n13912345678\r\n");
+      urls << QUrl::fromLocalFile(QString::fromStdString((folder / f.toStdString()).string()));
+    }
+    auto w = OpenMainWindow(folder);
+    Drop(w->Grid(), urls);
+    if (rows < 0) {
+      QTest::qWait(20);
+      QVERIFY(!w->Table().IsOpen());
+      QCOMPARE(BoxCount(), 0);
+      QVERIFY(w->InputBaseName().empty());
+    } else {
+      QTRY_COMPARE(w->Grid()->Model()->rowCount(), rows);
+      QCOMPARE(QString::fromStdString(w->InputBaseName()), baseName);
+      QCOMPARE(w->Memo()->toPlainText(), QStringLiteral("13800138000\n13912345678\n"));
+      QCOMPARE(LastBoxText(), QStringLiteral("处理完成！共有数据%1行").arg(rows));
+    }
+    CloseMainWindow(w);
+  }
+
+  void longDroppedPathIsTakenWhole() {
+    AppFolder folder;
+    std::filesystem::path dir = folder.path();
+    for (int i = 0; i < 4; ++i) dir /= std::string(70, char('a' + i));
+    std::filesystem::create_directories(dir);
+    phoneloc::test::WriteFile(dir / "numbers.txt", "13800138000\n");
+    auto w = OpenMainWindow(folder);
+    Drop(w->Grid(), {QUrl::fromLocalFile(QString::fromStdString((dir / "numbers.txt").string()))});
+    QTRY_COMPARE(w->Grid()->Model()->rowCount(), 1);
+    QCOMPARE(QString::fromStdString(w->InputBaseName()), QStringLiteral("numbers"));
+    CloseMainWindow(w);
+  }
+
+  void openDialogChoices_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("text file") << "a.b.txt" << "a.b" << 2;
+    QTest::newRow("cancelled") << "" << "" << -1;
+    QTest::newRow("unsupported kind") << "report.csv" << "report" << -1;
+    QTest::newRow("no extension runs the memo") << "plain" << "plain" << 1;
+  }
+  void openDialogChoices() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, baseName);
+    QFETCH(int, rows);
+    AppFolder folder;
+    folder.Write("a.b.txt", "13800138000\n13912345678\n");
+    auto w = OpenMainWindow(folder);
+    w->Memo()->setPlainText(QStringLiteral("13300000000"));
+    FileDialogs::SetNextFileName(chosen.isEmpty() ? QString() : QString::fromStdString((folder / chosen.toStdString()).string()));
+    Find<QToolButton>(w, "btnSelFile")->click();
+    QVERIFY(FileDialogs::LastRequest());
+    QCOMPARE(FileDialogs::LastRequest()->nameFilters.constFirst(),
+             QStringLiteral("EXCEL文件或文本文件 (*.xls *.xlsx *.txt *.XLS *.XLSX *.TXT)"));
+    QCOMPARE(QString::fromStdString(w->InputBaseName()), baseName);
+    if (rows < 0) {
+      QVERIFY(!w->Table().IsOpen());
+      QCOMPARE(BoxCount(), 0);
+    } else {
+      QCOMPARE(w->Grid()->Model()->rowCount(), rows);
+    }
+    CloseMainWindow(w);
+  }
+
+  void memoBatchKeepsInputBaseName() {
+    AppFolder folder;
+    folder.Write("list.txt", "13800138000\n");
+    auto w = OpenMainWindow(folder);
+    FileDialogs::SetNextFileName(QString::fromStdString((folder / "list.txt").string()));
+    Find<QToolButton>(w, "btnSelFile")->click();
+    RunMemoBatch(*w, QStringLiteral("13912345678"));
+    QCOMPARE(QString::fromStdString(w->InputBaseName()), QStringLiteral("list"));
+    std::string proposed;
+    w->exportGrid = [&](TfrmF_Main&, const std::string& name) { proposed = name; };
+    Find<QToolButton>(w, "btnExport")->click();
+    QCOMPARE(QString::fromStdString(proposed), QStringLiteral("处理后-list"));
+    CloseMainWindow(w);
+  }
+
+  void longListIsShownReadOnlyAndRunsWhole() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    const std::size_t n = InputMemo::kMaxEditableLines + 5;
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += std::to_string(13800000000ULL + i) + "\n";
+    w->SetMemoText(text);
+    QVERIFY(w->Memo()->IsLargeText());
+    QCOMPARE(w->MemoText(), text);
+    Find<QPushButton>(w, "btnStart")->click();
+    QCOMPARE(w->Grid()->Model()->rowCount(), static_cast<int>(n));
+    QCOMPARE(Cell(*w, static_cast<int>(n) - 1, 0), QString::number(13800000000ULL + n - 1));
+    // Setting a short text makes the memo editable again.
+    w->Memo()->setPlainText(QStringLiteral("1"));
+    QVERIFY(!w->Memo()->IsLargeText());
+    QVERIFY(!w->Memo()->isReadOnly());
+    QCOMPARE(w->MemoText(), std::string("1"));
+    CloseMainWindow(w);
+  }
+
+  void dedupRemovesRepeatedNumbers() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000\n13912345678\n13800138000\n"));
+    Find<QToolButton>(w, "btnDelSame")->click();
+    QCOMPARE(w->Grid()->Model()->rowCount(), 2);
+    QCOMPARE(LastBoxText(), QStringLiteral("成功去重号码1条！"));
+    CloseMainWindow(w);
+  }
+};
+
+std::unique_ptr<QObject> MakeBatchTest() { return std::make_unique<BatchTest>(); }
+
+}  // namespace phoneloc::ui::test
+
+#include "BatchTest.moc"

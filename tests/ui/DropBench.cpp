@@ -1,0 +1,109 @@
+// Measures a dropped list of a million numbers through the real main
+// window: time to the summary, progress seen, peak memory, and the time
+// of sorting the grid. Not a test; run by hand:
+//   ui_drop_bench [app folder with Data.mdb] [lines]
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "app/Application.h"
+#include "app/F_Main.h"
+#include "frame/MessageBoxes.h"
+#include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
+#include "support/TempDir.h"
+#include "support/TestDb.h"
+
+namespace {
+
+long PeakKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  phoneloc::ui::Application app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  phoneloc::ui::MessageBoxes::SetAutoAnswer(true);
+
+  phoneloc::test::TempDir temp;
+  std::filesystem::path appDir = argc > 1 ? std::filesystem::path(argv[1]) : temp.path();
+  const long lines = argc > 2 ? std::atol(argv[2]) : 1000000;
+  if (argc <= 1) phoneloc::test::MakeTestDatabase(appDir / "Data.mdb", phoneloc::test::SampleRows());
+
+  const std::filesystem::path list = temp / "numbers.txt";
+  {
+    std::ofstream out(list, std::ios::binary);
+    const char* prefixes[] = {"138", "139", "130", "189", "133", "150", "186", "177"};
+    for (long i = 0; i < lines; ++i)
+      out << prefixes[i % 8] << (10000000 + (i * 7919) % 90000000) << "\r\n";
+  }
+
+  auto* w = new phoneloc::ui::TfrmF_Main(appDir);
+  w->resize(1400, 900);
+  w->show();
+  QCoreApplication::processEvents();
+  std::printf("start: peak %ld kB\n", PeakKb());
+
+  auto* pro1 = w->findChild<QProgressBar*>("pro1");
+  std::set<int> progress;
+  QObject::connect(pro1, &QProgressBar::valueChanged, [&](int v) { progress.insert(v); });
+
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(list.string()))});
+  QElapsedTimer t;
+  t.start();
+  QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->Grid()->viewport(), &enter);
+  QDropEvent drop(QPointF(30, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->Grid()->viewport(), &drop);
+  const auto& history = phoneloc::ui::MessageBoxes::History();
+  while (history.empty() && t.elapsed() < 60000) QCoreApplication::processEvents();
+  const qint64 toSummary = t.elapsed();
+  QCoreApplication::processEvents();
+  std::printf("drop of %ld lines: summary after %lld ms: \"%s\"; %zu progress positions seen; rows %d\n",
+              lines, static_cast<long long>(toSummary),
+              history.empty() ? "" : history.back().text.toUtf8().constData(), progress.size(),
+              w->Grid()->Model()->rowCount());
+  std::printf("after run: peak %ld kB\n", PeakKb());
+
+  for (int column : {0, 1, 2}) {
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+      t.restart();
+      w->Grid()->SortByColumn(column, order);
+      std::printf("sort column %d %s: %lld ms\n", column, order == Qt::AscendingOrder ? "asc" : "desc",
+                  static_cast<long long>(t.elapsed()));
+    }
+  }
+  t.restart();
+  w->Grid()->selectAll();
+  w->Grid()->SortByColumn(0, Qt::AscendingOrder);
+  std::printf("sort with all rows selected: %lld ms\n", static_cast<long long>(t.elapsed()));
+  t.restart();
+  QPixmap shot = w->grab();
+  std::printf("paint of the window: %lld ms\n", static_cast<long long>(t.elapsed()));
+  t.restart();
+  w->Grid()->clearSelection();
+  for (int r = 0; r < 1000; r += 2)
+    w->Grid()->selectionModel()->select(w->Grid()->Model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  w->Grid()->DeleteSelectedRows();
+  std::printf("delete 500 scattered rows: %lld ms, rows left %d\n", static_cast<long long>(t.elapsed()),
+              w->Grid()->Model()->rowCount());
+  std::printf("end: peak %ld kB\n", PeakKb());
+  delete w;
+  return 0;
+}

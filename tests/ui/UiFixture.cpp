@@ -1,0 +1,77 @@
+#include "UiFixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "TestPaths.h"
+#include "frame/MessageBoxes.h"
+#include "lists/InputMemo.h"
+#include "support/TestDb.h"
+
+namespace phoneloc::ui::test {
+
+AppFolder::AppFolder(bool withDatabase) {
+  if (withDatabase) phoneloc::test::MakeTestDatabase(dir_ / "Data.mdb", phoneloc::test::SampleRows());
+}
+
+void AppFolder::Write(std::string_view name, std::string_view bytes) const {
+  phoneloc::test::WriteFile(dir_ / name, bytes);
+}
+
+std::string AppFolder::Read(std::string_view name) const {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(dir_ / name, ec)) return {};
+  return phoneloc::test::ReadFile(dir_ / name);
+}
+
+std::string AppFolder::ErrorLog() const { return Read("ErrorLog.txt"); }
+
+void AppFolder::AddShippedSkins() const {
+  for (const char* name : {"Office2013.skinres", "Office2016Dark.skinres"})
+    std::filesystem::copy_file(std::filesystem::path(PHONELOC_APP_DIR) / name, dir_ / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+QPointer<TfrmF_Main> OpenMainWindow(const AppFolder& folder) {
+  QPointer<TfrmF_Main> w = new TfrmF_Main(folder.path());
+  w->resize(1100, 700);
+  w->show();
+  QCoreApplication::processEvents();
+  return w;
+}
+
+void CloseMainWindow(QPointer<TfrmF_Main>& window) {
+  if (window) window->close();
+  if (window) delete window.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void OnNextModal(std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && ++*tries < 500) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal) action(modal);
+  });
+  timer->start();
+}
+
+QString LastBoxText() {
+  const auto& h = MessageBoxes::History();
+  return h.empty() ? QString() : h.back().text;
+}
+
+int BoxCount() { return static_cast<int>(MessageBoxes::History().size()); }
+
+void RunMemoBatch(TfrmF_Main& window, const QString& text) {
+  window.Memo()->setPlainText(text);
+  Find<QPushButton>(&window, "btnStart")->click();
+}
+
+}  // namespace phoneloc::ui::test

@@ -1,0 +1,55 @@
+#pragma once
+// What the window tests share: an application folder of their own with a
+// small location database, the main window opened over it, and helpers to
+// find controls and to answer modal windows.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/F_Main.h"
+#include "support/TempDir.h"
+
+namespace phoneloc::ui::test {
+
+class AppFolder {
+ public:
+  // With the sample database unless told otherwise.
+  explicit AppFolder(bool withDatabase = true);
+  const std::filesystem::path& path() const { return dir_.path(); }
+  std::filesystem::path operator/(std::string_view name) const { return dir_ / name; }
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  std::string ErrorLog() const;
+  // Copies the shipped skin files into this folder.
+  void AddShippedSkins() const;
+
+ private:
+  phoneloc::test::TempDir dir_;
+};
+
+// Creates and shows the main window; the boxes it shows are recorded.
+QPointer<TfrmF_Main> OpenMainWindow(const AppFolder& folder);
+// Closes it if still open and waits until it is freed.
+void CloseMainWindow(QPointer<TfrmF_Main>& window);
+
+template <class T>
+T* Find(QObject* root, const char* name) {
+  return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// Runs action on the next modal window once it is shown (polled by a
+// timer, without sleeping), then returns; the action must close it.
+void OnNextModal(std::function<void(QWidget* modal)> action);
+
+// The text of the last recorded message box, "" when none.
+QString LastBoxText();
+int BoxCount();
+
+// Runs a batch over the given memo text from the start button.
+void RunMemoBatch(TfrmF_Main& window, const QString& text);
+
+}  // namespace phoneloc::ui::test

@@ -1,0 +1,20 @@
+#pragma once
+// The window test classes, each made by a function of its own file.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace phoneloc::ui::test {
+
+std::unique_ptr<QObject> MakeMainWindowTest();
+std::unique_ptr<QObject> MakeBatchTest();
+std::unique_ptr<QObject> MakeGridTest();
+std::unique_ptr<QObject> MakeDialogsTest();
+std::unique_ptr<QObject> MakeSkinTest();
+
+inline std::vector<std::function<std::unique_ptr<QObject>()>> AllTests() {
+  return {MakeMainWindowTest, MakeBatchTest, MakeGridTest, MakeDialogsTest, MakeSkinTest};
+}
+
+}  // namespace phoneloc::ui::test
