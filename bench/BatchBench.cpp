@@ -1,0 +1,53 @@
+// A list of 1,000,000 numbers through the command line's batch, in process:
+// reading and decoding the file, the lookups, the result table and writing
+// it out.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "BenchPaths.h"
+#include "Cli.h"
+
+namespace {
+
+std::string MakeList(std::size_t n) {
+  std::mt19937 rng(7);
+  static const char* segs[] = {"138", "139", "130", "150", "186", "177", "189", "135"};
+  std::string text;
+  char buf[32];
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned sub = rng() % 100000000;
+    switch (i % 10) {
+      case 0: std::snprintf(buf, sizeof buf, "%s-%04u-%04u\r\n", segs[i % 8], sub / 10000, sub % 10000); break;
+      case 1: std::snprintf(buf, sizeof buf, "+86 %s%08u\r\n", segs[i % 8], sub); break;
+      case 2: std::snprintf(buf, sizeof buf, "0755-%08u\r\n", sub); break;
+      default: std::snprintf(buf, sizeof buf, "%s%08u\r\n", segs[i % 8], sub); break;
+    }
+    text += buf;
+  }
+  return text;
+}
+
+void BM_BatchTextFile(benchmark::State& state) {
+  const std::string file = "/tmp/phoneloc-bench-list.txt";
+  {
+    std::ofstream f(file, std::ios::binary);
+    f << MakeList(static_cast<std::size_t>(state.range(0)));
+  }
+  for (auto _ : state) {
+    std::istringstream in;
+    std::ofstream out("/dev/null");
+    std::ostringstream err;
+    int code = phoneloc::cli::Run({"batch", "--all", file}, {in, out, err}, PHONELOC_APP_DIR);
+    if (code != 0) state.SkipWithError(err.str().c_str());
+  }
+  std::remove(file.c_str());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BatchTextFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
