@@ -1,26 +1,37 @@
 #!/usr/bin/python3
 # Makes a workbook like the ones users drop: N rows (default 1,000,000) of a
 # mobile number stored as a number, a unique customer name and one of 100
-# remarks (shared strings). Usage: make_big_xlsx.py OUT.xlsx [N]
+# remarks (shared strings). With --header a row of captions comes first,
+# "手机" over the numbers, so that a batch looks them up.
+# Usage: make_big_xlsx.py OUT.xlsx [N] [--header]
 import zipfile, sys
-N = int(sys.argv[2]) if len(sys.argv) > 2 else 1000000
-path = sys.argv[1]
+HEADER = "--header" in sys.argv[1:]
+args = [a for a in sys.argv[1:] if a != "--header"]
+N = int(args[1]) if len(args) > 1 else 1000000
+path = args[0]
 NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 remarks = ["备注%d" % i for i in range(100)]
 strings = ["客户%07d" % i for i in range(N)] + remarks
+captions = ["手机", "客户", "备注"] if HEADER else []
+HR = 1 if HEADER else 0  # rows before the data
+first_caption = len(strings)
+strings += captions
 def sheet():
-    yield '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet %s><dimension ref="A1:C%d"/><sheetFormatPr defaultRowHeight="15"/><sheetData>' % (NS, N)
+    yield '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet %s><dimension ref="A1:C%d"/><sheetFormatPr defaultRowHeight="15"/><sheetData>' % (NS, N + HR)
     buf = []
+    if HEADER:
+        s0 = first_caption
+        buf.append('<row r="1" spans="1:3"><c r="A1" t="s"><v>%d</v></c><c r="B1" t="s"><v>%d</v></c><c r="C1" t="s"><v>%d</v></c></row>' % (s0, s0 + 1, s0 + 2))
     for i in range(N):
-        r = i + 1
+        r = i + 1 + HR
         buf.append('<row r="%d" spans="1:3"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c><c r="C%d" t="s"><v>%d</v></c></row>' % (r, r, 13800000000 + i, r, i, r, N + i % 100))
         if len(buf) == 10000:
             yield "".join(buf); buf = []
     yield "".join(buf)
     yield '</sheetData></worksheet>'
 def sst():
-    yield '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst %s count="%d" uniqueCount="%d">' % (NS, 2 * N, len(strings))
+    yield '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst %s count="%d" uniqueCount="%d">' % (NS, 2 * N + len(captions), len(strings))
     for k in range(0, len(strings), 10000):
         yield "".join("<si><t>%s</t></si>" % s for s in strings[k:k + 10000])
     yield "</sst>"

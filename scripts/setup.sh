@@ -7,8 +7,10 @@ PHONELOC_PACKAGES=(
   libsqlite3-dev libphonenumber-dev libicu-dev
   libzip-dev libexpat1-dev libxlsxwriter-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
+  time
   python3 python3-openpyxl python3-xlrd python3-xlwt
   qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk xvfb xauth
+  qt6-webengine-dev
 )
 
 install_missing_packages() {

@@ -4,6 +4,9 @@
 #include <ostream>
 
 #include "CliCommon.h"
+#include "lists/Dedup.h"
+#include "lists/Export.h"
+#include "lists/ResultTableSource.h"
 #include "lookup/BatchRun.h"
 #include "lookup/ResultTable.h"
 
@@ -66,6 +69,19 @@ void WriteTable(const ResultTable& t, std::ostream& out) {
   out.flush();
 }
 
+// "-o OUT", as the db commands spell an output; "--output" is accepted too.
+std::optional<std::string> TakeOutput(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) throw UsageError{"-o needs a file name"};
+      std::string v = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      return v;
+    }
+  }
+  return TakeOption(args, "output");
+}
+
 }  // namespace
 
 int BatchCommand(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {
@@ -74,9 +90,23 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   const bool area = TakeFlag(args, "area-code") || all;
   const bool post = TakeFlag(args, "post-code") || all;
   const bool card = TakeFlag(args, "card-type") || all;
+  const auto output = TakeOutput(args);
+  const bool dedup = TakeFlag(args, "dedup");
   RejectUnknownOptions(args);
   if (args.size() != 1) throw UsageError{"batch needs one FILE (or - for standard input)"};
   const std::string file = args[0] == "-" ? std::string() : args[0];
+  // Known before the run, so that a long batch is not lost to a typo.
+  std::optional<ExportTarget> target;
+  if (output) {
+    const std::filesystem::path out(*output);
+    const auto format = FormatForExtension(out.extension().native());
+    if (!format) {
+      io.err << "phoneloc-cli: unknown export type: " << *output
+             << " (use .xls, .xlsx, .txt, .csv, .xml, .htm or .html)\n";
+      return 1;
+    }
+    target = ResolveExportTarget(out, *format);
+  }
 
   StreamReporter reporter(io.err);
   auto core = OpenCore(appDir, db, reporter, io.err);
@@ -96,6 +126,19 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
       return 2;
     case BatchOutcome::Done:
       break;
+  }
+  if (dedup) {
+    const int phone = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
+    if (phone < 0) {
+      reporter.ShowWarningBox(kNoPhoneColumn, "警告");
+      return 1;
+    }
+    const std::size_t removed = RemoveDuplicateRows(table, static_cast<std::size_t>(phone));
+    reporter.ShowInfoBox("成功去重号码" + std::to_string(removed) + "条！", "提示");
+  }
+  if (target) {
+    ExportTo(ResultTableSource(table), target->file, target->format);
+    return 0;
   }
   WriteTable(table, io.out);
   return io.out ? 0 : 2;

@@ -30,6 +30,14 @@ const char kHelp[] =
     "      The summary goes to standard error, with progress when it is a terminal.\n"
     "      --area-code, --post-code, --card-type, --all  add the optional columns\n"
     "      (without them the switches of config.ini apply)\n"
+    "      -o OUT   writes the result table to OUT instead, in the format its\n"
+    "               extension names: .xls (Excel 97-2003), .xlsx, .txt (columns\n"
+    "               aligned with blanks), .csv (UTF-8), .xml, .htm or .html; .htm is\n"
+    "               written as .html and the extension in lower case. Another\n"
+    "               extension is an error (exit code 1) and nothing is run.\n"
+    "      --dedup  removes the rows whose number already occurred on an earlier\n"
+    "               row (letter case ignored) before the table is written, and\n"
+    "               tells the count on standard error: \"成功去重号码N条！\"\n"
     "\n"
     "  phoneloc-cli db import SOURCE... -o OUT [--date TEXT]\n"
     "      Builds a location database OUT from CSV files (a header row naming\n"
@@ -55,8 +63,9 @@ const char kHelp[] =
     "  --db PATH   the location database (default: Data.mdb beside the program)\n"
     "  --help      this text\n"
     "\n"
-    "Exit codes: 0 success, 1 wrong usage or unsupported file type,\n"
-    "2 database or file cannot be read.\n";
+    "Exit codes: 0 success, 1 wrong usage, unsupported file type or export\n"
+    "type, or --dedup without a \"手机\" column, 2 database or file cannot be\n"
+    "read or written.\n";
 
 }  // namespace
 

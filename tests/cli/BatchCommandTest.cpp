@@ -62,5 +62,80 @@ TEST_F(BatchCommandTest, ExitCodes) {
   EXPECT_EQ(Run({"batch", "a.txt", "b.txt"}).code, 1);
 }
 
+TEST_F(BatchCommandTest, OutputFileInTheFormatItsExtensionNames) {
+  test::WriteFile(dir_ / "list.txt", "13800138000\n0519-88888888\n");
+  Result r = Run({"batch", "--card-type", (dir_ / "list.txt").string(), "-o", (dir_ / "out.txt").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "提示: 处理完成！共有数据2行\n");
+  // Padded to each column's widest text (a Chinese character counts two),
+  // then two blanks.
+  EXPECT_EQ(test::ReadFile(dir_ / "out.txt"),
+            "手机           归属地省份  归属地城市  卡类型    \r\n"
+            "13800138000    北京        北京        中国移动  \r\n"
+            "0519-88888888  江苏        常州        固话号码  \r\n");
+
+  r = Run({"batch", "-", "--output=" + (dir_ / "out.csv").string()}, "13800138000\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir_ / "out.csv"),
+            "\xEF\xBB\xBF手机,归属地省份,归属地城市\r\n13800138000,北京,北京\r\n");
+}
+
+TEST_F(BatchCommandTest, OutputNamesAreResolvedAsInTheWindow) {
+  test::WriteFile(dir_ / "list.txt", "13800138000\n");
+  EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "page.htm").string()}).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "page.html"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "page.htm"));
+  EXPECT_NE(test::ReadFile(dir_ / "page.html").find("<td>13800138000</td>"), std::string::npos);
+
+  EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "r.TXT").string()}).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "r.txt"));
+
+  EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "book.xlsx").string()}).code, 0);
+  EXPECT_EQ(test::ReadFile(dir_ / "book.xlsx").substr(0, 2), "PK");
+  EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "book.xls").string()}).code, 0);
+  EXPECT_EQ(test::ReadFile(dir_ / "book.xls").substr(0, 4), "\xD0\xCF\x11\xE0");
+}
+
+TEST_F(BatchCommandTest, UnknownOutputTypeIsAnErrorBeforeTheRun) {
+  test::WriteFile(dir_ / "list.txt", "13800138000\n");
+  for (const char* name : {"out.doc", "out", "out.xls.bak"}) {
+    SCOPED_TRACE(name);
+    Result r = Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / name).string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("unknown export type"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("处理完成"), std::string::npos) << "the batch must not run";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / name));
+  }
+  EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o"}).code, 1);
+}
+
+TEST_F(BatchCommandTest, FailedExportKeepsTheOldFile) {
+  test::WriteFile(dir_ / "list.txt", "13800138000\n");
+  Result r = Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "no-such-folder" / "out.csv").string()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("no-such-folder"), std::string::npos) << r.err;
+  // A folder where the file should go stays as it was.
+  std::filesystem::create_directory(dir_ / "taken.csv");
+  test::WriteFile(dir_ / "taken.csv" / "keep", "x");
+  EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "taken.csv").string()}).code, 2);
+  EXPECT_EQ(test::ReadFile(dir_ / "taken.csv" / "keep"), "x");
+}
+
+TEST_F(BatchCommandTest, DedupKeepsFirstOccurrencesAndReportsTheCount) {
+  Result r = Run({"batch", "--dedup", "-"}, "13800138000\n13912345678\n13800138000\n\n\n13912345678\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "手机\t归属地省份\t归属地城市\n13800138000\t北京\t北京\n13912345678\t江苏\t常州\n\t\t\n");
+  EXPECT_EQ(r.err, "提示: 处理完成！共有数据6行\n提示: 成功去重号码3条！\n");
+
+  r = Run({"batch", "--dedup", "-", "-o", (dir_ / "d.csv").string()}, "a1\nA1\nb\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir_ / "d.csv"), "\xEF\xBB\xBF手机,归属地省份,归属地城市\r\na1,,\r\nb,,\r\n");
+  EXPECT_NE(r.err.find("成功去重号码1条！"), std::string::npos);
+
+  r = Run({"batch", "-"}, "13800138000\n13800138000\n");
+  EXPECT_EQ(r.err.find("去重"), std::string::npos) << "no de-duplication unless asked";
+}
+
 }  // namespace
 }  // namespace phoneloc::cli

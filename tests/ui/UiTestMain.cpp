@@ -6,10 +6,12 @@
 #include "app/Application.h"
 #include "frame/MessageBoxes.h"
 #include "frame/Shell.h"
+#include "web/WebEngineSetup.h"
 #include "UiTests.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  phoneloc::ui::PrepareWebEngine();
   phoneloc::ui::Application app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   phoneloc::ui::MessageBoxes::SetAutoAnswer(true);

@@ -12,9 +12,12 @@ std::unique_ptr<QObject> MakeBatchTest();
 std::unique_ptr<QObject> MakeGridTest();
 std::unique_ptr<QObject> MakeDialogsTest();
 std::unique_ptr<QObject> MakeSkinTest();
+std::unique_ptr<QObject> MakeExportTest();
+std::unique_ptr<QObject> MakeWebTest();
 
 inline std::vector<std::function<std::unique_ptr<QObject>()>> AllTests() {
-  return {MakeMainWindowTest, MakeBatchTest, MakeGridTest, MakeDialogsTest, MakeSkinTest};
+  return {MakeMainWindowTest, MakeBatchTest,  MakeGridTest, MakeDialogsTest,
+          MakeSkinTest,       MakeExportTest, MakeWebTest};
 }
 
 }  // namespace phoneloc::ui::test

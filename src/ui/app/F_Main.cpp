@@ -16,12 +16,19 @@
 #include "frame/IniFile.h"
 #include "frame/Localizer.h"
 #include "frame/Ribbon.h"
+#include "frame/Shell.h"
 #include "frame/Skins.h"
 #include "frame/WindowRegistry.h"
 #include "lists/Dedup.h"
+#include "lists/ExportGrid.h"
 #include "lists/InputFiles.h"
 #include "lists/InputMemo.h"
 #include "lists/ResultGridView.h"
+#include "web/F_FormHint.h"
+#include "web/PromotionTicker.h"
+#include "web/PromotionsBinder.h"
+#include "web/UpdateCheck.h"
+#include "web/WebLinks.h"
 
 namespace phoneloc::ui {
 
@@ -29,6 +36,9 @@ TfrmF_Main::TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent)
     : TfrmF_BaseFormStyle(parent, appDir), core_(appDir, reporter_) {
   SetErrorLogFolder(appDir);
   BuildUi();
+  exportGrid = [](TfrmF_Main& w, const std::string& defaultName) {
+    ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.reporter_, w.AppDir());
+  };
   RunFormCreate();
 }
 
@@ -39,7 +49,7 @@ TfrmF_Main::~TfrmF_Main() = default;
 void TfrmF_Main::FormCreate() {
   TfrmF_BaseFormStyle::FormCreate();
   newVersionFound_ = false;
-  tickerList_.clear();
+  ticker_ = std::make_unique<PromotionTicker>(lblURL);
   selectedSkin_.clear();
   core_.InitGlobalObjects();
   phoneloc::LoadConfig(AppDir(), *core_.SysParams);
@@ -62,13 +72,14 @@ void TfrmF_Main::FormShow() {
   phoneloc::LoadLookupSettings(AppDir(), *core_.AppParams);
   cxgrdData->setToolTip(QString::fromUtf8(kGridDropHint));
   cxgrdData->SetEmptyText(QString::fromUtf8(kGridDropHint));
+  EnableWebLinks(this, phoneloc::ReadWebSettings(AppDir()));
   tmrUpdate->start();
   LoadPromotions();
 }
 
 void TfrmF_Main::FormClose() {
   TfrmF_BaseFormStyle::FormClose();
-  tickerList_.clear();
+  ticker_.reset();
   if (!selectedSkin_.isEmpty()) {
     phoneloc::IniFile ini(phoneloc::ConfigPath(AppDir()));
     ini.WriteString(phoneloc::kVersionSection, "SkinName", selectedSkin_.toStdString());
@@ -103,13 +114,50 @@ void TfrmF_Main::btnClick(QToolButton* sender) {
 
 // ---- Seams of the web features -----------------------------------------
 
+// Every browser of this window is made silent when it is first needed
+// (web/WebViews.h): making them here would start the browser engine in
+// every run, also in those that show no web page at all.
 void TfrmF_Main::SetBrowsersSilent() {}
-void TfrmF_Main::LoadPromotions() {}
-void TfrmF_Main::tmrUpdateTimer() { tmrUpdate->stop(); }
-void TfrmF_Main::tmrTGTimer() {}
-void TfrmF_Main::tmrPopupTimer() { tmrPopup->stop(); }
-void TfrmF_Main::btnUpdateClick() {}
-void TfrmF_Main::btnDaiChaClick() {}
+
+void TfrmF_Main::LoadPromotions() {
+  const PromotionControls controls{pgc2,  tabZYYQ, &wbZYYQ,  grpDBWY,
+                                   &wbDBWY, tmrTG,  tmrPopup, ticker_.get()};
+  HidePromotions(controls);
+  const phoneloc::Promotions promotions = phoneloc::LoadPromotions(
+      AppDir(), phoneloc::ReadWebSettings(AppDir()), newVersionFound_, reporter_, [] {
+        // Ends the program once control is back in the event loop.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+      });
+  ShowPromotions(controls, promotions);
+}
+
+void TfrmF_Main::CheckForUpdate(int mode) {
+  const auto outcome = phoneloc::CheckForUpdate(
+      phoneloc::ReadWebSettings(AppDir()), mode, reporter_,
+      [](const std::string& page) { OpenAddress(QString::fromStdString(page)); });
+  if (outcome == phoneloc::UpdateOutcome::NewVersion) newVersionFound_ = true;
+}
+
+void TfrmF_Main::tmrUpdateTimer() {
+  tmrUpdate->stop();
+  CheckForUpdate(phoneloc::kUpdateModeQuiet);
+}
+
+void TfrmF_Main::btnUpdateClick() { CheckForUpdate(phoneloc::kUpdateModeAsked); }
+
+void TfrmF_Main::tmrTGTimer() {
+  if (ticker_) ticker_->Step();
+}
+
+void TfrmF_Main::tmrPopupTimer() {
+  tmrPopup->stop();
+  frmF_FormHint = new TfrmF_FormHint(this, AppDir());
+  frmF_FormHint->show();
+}
+
+void TfrmF_Main::btnDaiChaClick() { OpenWebLink(AppDir(), phoneloc::WebLink::DaiCha); }
+
+void TfrmF_Main::img9Click() { OpenWebLink(AppDir(), phoneloc::WebLink::Chat); }
 
 // ---- Commands -----------------------------------------------------------
 

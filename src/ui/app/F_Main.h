@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frame/F_BaseFormStyle.h"
@@ -30,6 +31,7 @@ namespace phoneloc::ui {
 class ClickLabel;
 class InputMemo;
 class Localizer;
+class PromotionTicker;
 class ResultGridView;
 class RibbonBar;
 class RibbonGroup;
@@ -79,6 +81,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void btnAboutClick();
   void btnUpdateClick();
   void btnDaiChaClick();
+  void img9Click();
   void btnExitClick();
   void btnDeleteClick();
   // A skin button of the quick-access toolbar.
@@ -88,6 +91,11 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void mmoInputMouseEnter();
 
   void ShowModalByName(const std::string& className);
+
+  // Asks the maker's site for a newer version: mode 1 tells every outcome,
+  // any other mode only a newer version.
+  void CheckForUpdate(int mode);
+  bool NewVersionFound() const { return newVersionFound_; }
 
  protected:
   void FormCreate() override;
@@ -119,8 +127,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
 
   std::string inputBaseName_;
   QString selectedSkin_;
-  QStringList tickerList_;
-  int tickerIndex_ = 0;
+  std::unique_ptr<PromotionTicker> ticker_;  // TickerList and TickerIndex
   bool newVersionFound_ = false;
   QString lastOpenPath_;
   bool running_ = false;

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/F_Main.h"
 #include "frame/ClickLabel.h"
@@ -19,11 +20,12 @@
 #include "frame/Localizer.h"
 #include "frame/MakerInfo.h"
 #include "frame/Ribbon.h"
-#include "frame/Shell.h"
 #include "frame/SkinController.h"
 #include "lists/InputFiles.h"
 #include "lists/InputMemo.h"
 #include "lists/ResultGridView.h"
+#include "web/LinkLabel.h"
+#include "web/WebLinks.h"
 
 namespace phoneloc::ui {
 
@@ -145,10 +147,17 @@ void TfrmF_Main::BuildUi() {
   Bind(btnAbout, &QToolButton::clicked, &TfrmF_Main::btnAboutClick);
   Bind(btnExit, &QToolButton::clicked, &TfrmF_Main::btnExitClick);
   Bind(btnDelete, &QAction::triggered, &TfrmF_Main::btnDeleteClick);
+  Bind(img9, &ClickLabel::clicked, &TfrmF_Main::img9Click);
   Bind(mmoInput, &InputMemo::mouseEntered, &TfrmF_Main::mmoInputMouseEnter);
-  Bind(tmrUpdate, &QTimer::timeout, &TfrmF_Main::tmrUpdateTimer);
-  Bind(tmrTG, &QTimer::timeout, &TfrmF_Main::tmrTGTimer);
-  Bind(tmrPopup, &QTimer::timeout, &TfrmF_Main::tmrPopupTimer);
+  // Timers also fire between the rows of a batch, which lets them run; a
+  // single-shot timer skipped then would never come again.
+  const std::pair<QTimer*, void (TfrmF_Main::*)()> timers[] = {
+      {tmrUpdate, &TfrmF_Main::tmrUpdateTimer},
+      {tmrTG, &TfrmF_Main::tmrTGTimer},
+      {tmrPopup, &TfrmF_Main::tmrPopupTimer},
+  };
+  for (const auto& [timer, handler] : timers)
+    connect(timer, &QTimer::timeout, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
   mmoInput->setFocus();
 }
 
@@ -179,6 +188,7 @@ void TfrmF_Main::BuildRibbon() {
 
   bar3 = rbn1->AddGroup(QStringLiteral("bar3"), QStringLiteral("其它神器"));
   bar3->hide();
+  AddProductLinks(pmu2, bar3, AppDir());
 
   bar4 = rbn1->AddGroup(QStringLiteral("bar4"), QStringLiteral("退出"));
   btnExit = bar4->AddLargeButton(QStringLiteral("btnExit"), QStringLiteral("退出(&E)"),
@@ -218,20 +228,16 @@ void TfrmF_Main::BuildStatusBar() {
   lblURL = new QLabel(stb1);
   lblURL->setObjectName(QStringLiteral("lblURL"));
   lblURL->setAlignment(Qt::AlignCenter);
-  lblURL->setText(QStringLiteral("<a href=\"%1\" style=\"color:#e00000; font-weight:bold; text-decoration:none;\">%2：%3</a>")
-                      .arg(QString::fromUtf8(kMakerSiteUrl), QString::fromUtf8(kMakerSiteName),
-                           QString::fromUtf8(kMakerSiteHost)));
-  lblURL->setCursor(Qt::PointingHandCursor);
-  connect(lblURL, &QLabel::linkActivated, this,
-          [](const QString& link) { Guarded([&] { OpenAddress(link); }); });
+  // The site's address comes from config.ini when the window is shown.
+  SetLinkLabel(lblURL, QString::fromUtf8(kMakerSiteName), QString());
+  connect(lblURL, &QLabel::linkActivated, this, [this] { Guarded([this] { OpenLinkLabel(lblURL); }); });
   stb1->addWidget(lblURL, 1);
 
   img9 = new ClickLabel(stb1);
   img9->setObjectName(QStringLiteral("img9"));
   img9->setPixmap(ChatBadge());
   img9->setToolTip(QStringLiteral("点此可以和我聊天！"));
-  connect(img9, &ClickLabel::clicked, this,
-          [] { Guarded([] { OpenAddress(QString::fromUtf8(kMakerChatUrl)); }); });
+  img9->setEnabled(false);
   stb1->addPermanentWidget(img9);
   setStatusBar(stb1);
 }

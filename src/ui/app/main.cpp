@@ -5,8 +5,10 @@
 #include "app/F_Main.h"
 #include "frame/AppPaths.h"
 #include "frame/ErrorGuard.h"
+#include "web/WebEngineSetup.h"
 
 int main(int argc, char** argv) {
+  phoneloc::ui::PrepareWebEngine();
   phoneloc::ui::Application app(argc, argv);
   const std::filesystem::path appDir = phoneloc::ExecutableDir();
   phoneloc::ui::SetErrorLogFolder(appDir);

@@ -1,0 +1,25 @@
+#include "lists/GridExportSource.h"
+
+#include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
+
+namespace phoneloc::ui {
+
+GridExportSource::GridExportSource(const ResultGridView& grid, const phoneloc::ResultTable& table)
+    : table_(table), model_(*grid.Model()) {
+  for (int column : grid.VisibleColumnsInOrder()) {
+    if (column < 0 || static_cast<std::size_t>(column) >= table.Fields().size()) continue;
+    columns_.push_back(static_cast<std::size_t>(column));
+    captions_.push_back(model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+  }
+  // The rows the grid shows; the model counts none while a batch fills the table.
+  rows_ = static_cast<std::size_t>(std::max(0, model_.rowCount()));
+}
+
+std::string_view GridExportSource::Cell(std::size_t row, std::size_t col) const {
+  const std::size_t tableRow = model_.TableRow(static_cast<int>(row));
+  if (tableRow >= table_.RowCount()) return {};
+  return table_.Value(tableRow, columns_[col]);
+}
+
+}  // namespace phoneloc::ui

@@ -1,0 +1,17 @@
+#include "web/WebEngineSetup.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+namespace phoneloc::ui {
+
+void PrepareWebEngine() {
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The engine shares its drawing context with the windows; without this it
+  // complains when it starts after the application object.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+}  // namespace phoneloc::ui

@@ -1,0 +1,299 @@
+// Export of the grid from the window, and the window's state while numbers
+// are de-duplicated.
+#include <QAction>
+#include <QHeaderView>
+#include <QTest>
+#include <QToolButton>
+
+#include "UiFixture.h"
+#include "UiTests.h"
+#include "frame/FileDialogs.h"
+#include "frame/MessageBoxes.h"
+#include "lists/Export.h"
+#include "lists/ExportGrid.h"
+#include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
+#include "lists/XlsReader.h"
+#include "support/TempDir.h"
+
+namespace phoneloc::ui::test {
+namespace {
+
+// A small table of numbers, to be written as an input workbook.
+class NumberList : public phoneloc::ExportSource {
+ public:
+  explicit NumberList(std::vector<std::string> numbers) : numbers_(std::move(numbers)) {}
+  std::size_t ColumnCount() const override { return 1; }
+  std::string_view Caption(std::size_t) const override { return "手机"; }
+  std::size_t RowCount() const override { return numbers_.size(); }
+  std::string_view Cell(std::size_t row, std::size_t) const override { return numbers_[row]; }
+
+ private:
+  std::vector<std::string> numbers_;
+};
+
+QString PathIn(const AppFolder& folder, const std::string& name) {
+  return QString::fromStdString((folder / name).string());
+}
+
+bool Exists(const AppFolder& folder, const std::string& name) {
+  return std::filesystem::exists(folder / name);
+}
+
+// The lines of a CSV export without its BOM; fields split at commas (the
+// test data has none inside).
+QList<QStringList> CsvRows(const std::string& bytes) {
+  QString text = QString::fromUtf8(bytes);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  QList<QStringList> rows;
+  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) rows << line.split(',');
+  return rows;
+}
+
+void ClickExport(TfrmF_Main& w) { Find<QToolButton>(&w, "btnExport")->click(); }
+
+const ShownBox& LastBox() { return MessageBoxes::History().back(); }
+
+}  // namespace
+
+class ExportTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    MessageBoxes::ClearHistory();
+    FileDialogs::ClearPrimed();
+    FileDialogs::ClearLastRequest();
+  }
+
+  void beforeAnyBatchWarnsAndOpensNoDialog() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    FileDialogs::SetNextFileName(PathIn(folder, "never.xls"));
+    ClickExport(*w);
+    QCOMPARE(BoxCount(), 1);
+    QCOMPARE(LastBox().text, QStringLiteral("无任何可导出数据！"));
+    QCOMPARE(LastBox().caption, QStringLiteral("提示"));
+    QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Warning);
+    QVERIFY(!FileDialogs::LastRequest().has_value());
+    QVERIFY(!Exists(folder, "never.xls"));
+    FileDialogs::ClearPrimed();
+    CloseMainWindow(w);
+  }
+
+  void dialogProposesTheInputNameAndWritesAWorkbook() {
+    AppFolder folder;
+    phoneloc::ExportTo(NumberList({"13800138000", "13912345678"}), folder / "list.xls",
+                       phoneloc::ExportFormat::Xls);
+    auto w = OpenMainWindow(folder);
+    FileDialogs::SetNextFileName(PathIn(folder, "list.xls"));
+    Find<QToolButton>(w, "btnSelFile")->click();
+    QCOMPARE(w->Grid()->Model()->rowCount(), 2);
+
+    // Accepted unchanged with the first entry selected.
+    FileDialogs::SetNextFileName(PathIn(folder, "处理后-list"), 0);
+    ClickExport(*w);
+    const auto& request = FileDialogs::LastRequest();
+    QVERIFY(request.has_value());
+    QVERIFY(request->save);
+    QCOMPARE(request->initialPath, QStringLiteral("处理后-list"));
+    QCOMPARE(request->defaultSuffix, QStringLiteral("xls"));
+    QCOMPARE(request->nameFilters, FileDialogs::ToNameFilters(QString::fromUtf8(kExportFilter)));
+    QCOMPARE(request->nameFilters.size(), 6);
+    QVERIFY(request->nameFilters[0].startsWith(QStringLiteral("EXCEL文件(*.xls) (*.xls")));
+    QVERIFY(request->nameFilters[3].startsWith(QStringLiteral("HTML文件(*.htm) (*.htm")));
+    QVERIFY(request->nameFilters[4].startsWith(QStringLiteral("EXCEL 2007文件(*.xlsx) (*.xlsx")));
+    QVERIFY(request->nameFilters[5].startsWith(QStringLiteral("CSV文件(*.csv) (*.csv")));
+
+    QCOMPARE(LastBox().text, QStringLiteral("恭喜，资料导出成功！"));
+    QCOMPARE(LastBox().caption, QStringLiteral("提示"));
+    QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Information);
+    const phoneloc::SheetData sheet = phoneloc::ReadXls(folder / "处理后-list.xls");
+    QCOMPARE(sheet.RowCount(), std::size_t{3});
+    QCOMPARE(sheet.ColumnCount(), std::size_t{3});
+    QCOMPARE(sheet.Cell(1, 1), std::string_view("手机"));
+    QCOMPARE(sheet.Cell(1, 2), std::string_view("归属地省份"));
+    QCOMPARE(sheet.Cell(2, 1), std::string_view("13800138000"));
+    QCOMPARE(sheet.Cell(3, 3), std::string_view("常州"));
+    CloseMainWindow(w);
+  }
+
+  void memoOnlyProposesThePrefixAlone() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    FileDialogs::SetNextFileName(QString());  // cancelled
+    ClickExport(*w);
+    QCOMPARE(FileDialogs::LastRequest()->initialPath, QStringLiteral("处理后-"));
+    QCOMPARE(LastBoxText(), QStringLiteral("处理完成！共有数据1行"));  // nothing shown on cancel
+    CloseMainWindow(w);
+  }
+
+  void chosenNameDecidesFormatAndFileName_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("startsWith");
+    QTest::newRow("html entry, .htm written as .html") << "result.htm" << 3 << "result.html" << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("upper-case .TXT with the xls entry") << "result.TXT" << 0 << "result.txt" << QByteArray("手机         ");
+    QTest::newRow("no extension: the entry's format") << "result" << 1 << "result.txt" << QByteArray("手机         ");
+    QTest::newRow("unknown extension: entry's added") << "result.v2" << 5 << "result.v2.csv" << QByteArray("\xEF\xBB\xBF手机,");
+    QTest::newRow("xlsx") << "result.xlsx" << 0 << "result.xlsx" << QByteArray("PK");
+    QTest::newRow("xml in mixed case") << "result.Xml" << 0 << "result.xml" << QByteArray("<?xml");
+    QTest::newRow("xls") << "result.xls" << 2 << "result.xls" << QByteArray("\xD0\xCF\x11\xE0");
+  }
+  void chosenNameDecidesFormatAndFileName() {
+    QFETCH(QString, chosen);
+    QFETCH(int, entry);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, startsWith);
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000\n0519-88888888"));
+    FileDialogs::SetNextFileName(PathIn(folder, chosen.toStdString()), entry);
+    ClickExport(*w);
+    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    const std::string bytes = folder.Read(written.toStdString());
+    QVERIFY2(!bytes.empty(), qPrintable(written + " was not written"));
+    QVERIFY2(QByteArray::fromStdString(bytes).startsWith(startsWith), bytes.substr(0, 40).c_str());
+    if (chosen != written) QVERIFY(!Exists(folder, chosen.toStdString()));
+    CloseMainWindow(w);
+  }
+
+  void textExportIsTheGridInItsLayout() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000\n0519-88888888"));
+    FileDialogs::SetNextFileName(PathIn(folder, "t.txt"), 1);
+    ClickExport(*w);
+    QCOMPARE(folder.Read("t.txt"),
+             std::string("手机           归属地省份  归属地城市  \r\n"
+                         "13800138000    北京        北京        \r\n"
+                         "0519-88888888  江苏        常州        \r\n"));
+    CloseMainWindow(w);
+  }
+
+  void exportFollowsTheGridsSortAndVisibleColumns() {
+    AppFolder folder;
+    folder.Write("config.ini", "[Version]\r\nGETAREACODE=1\r\n");
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000\n0755-12345678\n13912345678\n13000000000"));
+    ResultGridView* g = w->Grid();
+    QCOMPARE(g->Model()->columnCount(), 4);
+    g->SortByColumn(0, Qt::DescendingOrder);
+    QHeaderView* h = g->horizontalHeader();
+    h->hideSection(2);       // 归属地城市
+    h->moveSection(3, 0);    // 城市区号 first
+    // Only one row selected: every row is exported all the same.
+    g->clearSelection();
+    g->selectRow(1);
+    FileDialogs::SetNextFileName(PathIn(folder, "sorted.csv"), 5);
+    ClickExport(*w);
+    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    const QList<QStringList> rows = CsvRows(folder.Read("sorted.csv"));
+    const QList<QStringList> expected = {
+        {"城市区号", "手机", "归属地省份"},
+        {"0519", "13912345678", "江苏"},
+        {"010", "13800138000", "北京"},
+        {"0531", "13000000000", "山东"},
+        {"0755", "0755-12345678", "广东"},
+    };
+    QCOMPARE(rows, expected);
+
+    // Back to the table's order, all columns shown.
+    g->SortByColumn(-1, Qt::AscendingOrder);
+    h->showSection(2);
+    FileDialogs::SetNextFileName(PathIn(folder, "plain.csv"), 5);
+    ClickExport(*w);
+    const QList<QStringList> plain = CsvRows(folder.Read("plain.csv"));
+    QCOMPARE(plain.size(), 5);
+    QCOMPARE(plain[0], (QStringList{"城市区号", "手机", "归属地省份", "归属地城市"}));
+    QCOMPARE(plain[1][1], QStringLiteral("13800138000"));
+    QCOMPARE(plain[4][1], QStringLiteral("13000000000"));
+    CloseMainWindow(w);
+  }
+
+  void emptyResultIsExportedWithCaptionsOnly() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QString());
+    FileDialogs::SetNextFileName(PathIn(folder, "empty.csv"), 0);
+    ClickExport(*w);
+    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    QCOMPARE(CsvRows(folder.Read("empty.csv")), (QList<QStringList>{{"手机", "归属地省份", "归属地城市"}}));
+    CloseMainWindow(w);
+  }
+
+  void failedExportShowsTheErrorAndKeepsTheOldFile() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+
+    FileDialogs::SetNextFileName(PathIn(folder, "missing-folder/out.xls"), 0);
+    ClickExport(*w);
+    QCOMPARE(LastBox().text, QStringLiteral("资料导出失败，请检查相关软件是否安装或文件冲突！"));
+    QCOMPARE(LastBox().caption, QStringLiteral("错误"));
+    QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Error);
+    QVERIFY(QString::fromStdString(folder.ErrorLog()).contains(QStringLiteral("missing-folder")));
+    QVERIFY(!Exists(folder, "missing-folder"));
+
+    // An existing file whose temporary neighbour cannot be made (its name
+    // would be too long) stays as it was, also for the root user.
+    const std::string longName = std::string(250, 'x') + ".txt";
+    folder.Write(longName, "old contents");
+    const int boxes = BoxCount();
+    FileDialogs::SetNextFileName(PathIn(folder, longName), 1);
+    ClickExport(*w);
+    QCOMPARE(BoxCount(), boxes + 1);
+    QCOMPARE(LastBox().caption, QStringLiteral("错误"));
+    QCOMPARE(folder.Read(longName), std::string("old contents"));
+    // The window goes on working.
+    QVERIFY(w->findChild<QWidget*>("rbn1")->isEnabled());
+    FileDialogs::SetNextFileName(PathIn(folder, "ok.txt"), 1);
+    ClickExport(*w);
+    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    CloseMainWindow(w);
+  }
+
+  void dedupDisablesTheWindowDuringThePass() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000\n13800138000\n13912345678"));
+    QWidget* ribbon = w->findChild<QWidget*>("rbn1");
+    QWidget* pages = w->findChild<QWidget*>("pgc2");
+    // Records the ribbon's and the pages' enabled state at every change.
+    struct Recorder : QObject {
+      QList<bool> states;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::EnabledChange) states << static_cast<QWidget*>(o)->isEnabled();
+        return false;
+      }
+    } recorder;
+    ribbon->installEventFilter(&recorder);
+    pages->installEventFilter(&recorder);
+    Find<QToolButton>(w, "btnDelSame")->click();
+    ribbon->removeEventFilter(&recorder);
+    pages->removeEventFilter(&recorder);
+    QCOMPARE(recorder.states, (QList<bool>{false, false, true, true}));
+    QCOMPARE(LastBoxText(), QStringLiteral("成功去重号码1条！"));
+    QCOMPARE(w->Grid()->Model()->rowCount(), 2);
+    CloseMainWindow(w);
+  }
+
+  void filterEntriesMapToFormats() {
+    using phoneloc::ExportFormat;
+    QCOMPARE(FormatOfFilterEntry(0), ExportFormat::Xls);
+    QCOMPARE(FormatOfFilterEntry(1), ExportFormat::Txt);
+    QCOMPARE(FormatOfFilterEntry(2), ExportFormat::Xml);
+    QCOMPARE(FormatOfFilterEntry(3), ExportFormat::Html);
+    QCOMPARE(FormatOfFilterEntry(4), ExportFormat::Xlsx);
+    QCOMPARE(FormatOfFilterEntry(5), ExportFormat::Csv);
+    QCOMPARE(FormatOfFilterEntry(-1), ExportFormat::Xls);
+    QCOMPARE(FormatOfFilterEntry(6), ExportFormat::Xls);
+  }
+};
+
+std::unique_ptr<QObject> MakeExportTest() { return std::make_unique<ExportTest>(); }
+
+}  // namespace phoneloc::ui::test
+
+#include "ExportTest.moc"
