@@ -9,6 +9,8 @@
 
 #include "BenchPaths.h"
 #include "Cli.h"
+#include "lists/Dedup.h"
+#include "lookup/ResultTable.h"
 
 namespace {
 
@@ -50,4 +52,29 @@ BENCHMARK(BM_BatchTextFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+
+
+namespace {
+
+// De-duplicating a million rows of which about a tenth repeat an earlier one.
+void BM_RemoveDuplicateRows(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::mt19937 rng(3);
+  std::vector<std::string> numbers;
+  numbers.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    numbers.push_back(std::to_string(13000000000ull + rng() % (n * 9 / 10 * 10) / 10 * 10 + i % 10));
+  for (auto _ : state) {
+    state.PauseTiming();
+    phoneloc::ResultTable table;
+    table.AddInputField("COL1", "手机", 200);
+    table.Open(nullptr);
+    for (const auto& s : numbers) table.AppendRow(s, -1, false);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(phoneloc::RemoveDuplicateRows(table, 0));
+  }
+}
+BENCHMARK(BM_RemoveDuplicateRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
 BENCHMARK_MAIN();

@@ -3,7 +3,8 @@
 #include <unicode/unistr.h>
 
 #include <deque>
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "frame/Text.h"
@@ -32,34 +33,49 @@ std::string FoldCase(std::string_view s) {
 
 std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field) {
   const std::size_t n = table.RowCount();
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(n);
+  // Open addressing over the kept texts: a million rows pass in a fraction
+  // of a second, where a node-based set spends most of its time allocating.
+  std::size_t cap = 16;
+  while (cap < n * 2) cap <<= 1;
+  const std::size_t mask = cap - 1;
+  constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> slots(cap, kFree);
+  std::vector<std::string_view> kept;
+  kept.reserve(n);
   // Folded texts that differ from the stored ones live here; the others are
   // looked at in the table itself. A deque never moves its elements.
   std::deque<std::string> folded;
   std::vector<bool> remove(n, false);
   std::size_t removed = 0;
+  const std::hash<std::string_view> hash;
   for (std::size_t r = 0; r < n; ++r) {
-    std::string_view v = table.Value(r, field);
-    bool plain = true;
-    for (char c : v) {
+    std::string_view key = table.Value(r, field);
+    for (char c : key) {
       auto u = static_cast<unsigned char>(c);
       if (u >= 0x80 || (u >= 'A' && u <= 'Z')) {
-        plain = false;
+        std::string f = FoldCase(key);
+        if (f != key) {
+          folded.push_back(std::move(f));
+          key = folded.back();
+        }
         break;
       }
     }
-    std::string_view key = v;
-    if (!plain) {
-      std::string f = FoldCase(v);
-      if (f != v) {
-        folded.push_back(std::move(f));
-        key = folded.back();
+    std::size_t i = hash(key) & mask;
+    bool seen = false;
+    while (slots[i] != kFree) {
+      if (kept[slots[i]] == key) {
+        seen = true;
+        break;
       }
+      i = (i + 1) & mask;
     }
-    if (!seen.insert(key).second) {
+    if (seen) {
       remove[r] = true;
       ++removed;
+    } else {
+      slots[i] = static_cast<std::uint32_t>(kept.size());
+      kept.push_back(key);
     }
   }
   if (removed) table.RemoveRows(remove);
