@@ -24,6 +24,10 @@ std::string DecodeText(std::string_view bytes);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Appends one code point as UTF-8 (surrogates and values past U+10FFFF
+// become U+FFFD).
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Makes any bytes valid UTF-8 by replacing broken sequences with U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);
 
