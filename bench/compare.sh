@@ -18,8 +18,9 @@
 #   4. start-up to a loaded location table: phoneloc-cli lookup of one number,
 #      cold (no Data.mdb.cache snapshot yet) and warm.
 # Prints the medians, the ratios and the peak resident memory of each.
-# Environment: RUNS (default 5), ROWS (default 1000000), BUILD (the build
-# folder, default build), KEEP=1 keeps the temporary folder.
+# Environment: RUNS (default 5), ROWS (default 1000000), STEPS (some of
+# "lookup read write start", default all), BUILD (the build folder, default
+# build), KEEP=1 keeps the temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_NUMERIC=C
@@ -27,8 +28,12 @@ export LC_NUMERIC=C
 RUNS=${RUNS:-5}
 ROWS=${ROWS:-1000000}
 BUILD=${BUILD:-build}
+STEPS=${STEPS:-lookup read write start}
 [[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "RUNS must be a positive number" >&2; exit 1; }
 [[ $ROWS =~ ^[1-9][0-9]*$ ]] || { echo "ROWS must be a positive number" >&2; exit 1; }
+for s in $STEPS; do
+  case $s in lookup | read | write | start) ;; *) echo "unknown step $s (use lookup read write start)" >&2; exit 1 ;; esac
+done
 STARTUP_RUNS=$((RUNS < 5 ? 10 : 4 * RUNS))
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   echo "No build in $BUILD/: run ./run.sh first." >&2
@@ -48,9 +53,11 @@ cleanup() { if [ "${KEEP:-0}" = 1 ]; then echo "kept $work" >&2; else rm -rf "$w
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+step() { [[ " $STEPS " == *" $1 "* ]]; }
+
 # --- input data -------------------------------------------------------------
-echo "Making $ROWS numbers and a $ROWS-row workbook in $work ..." >&2
-/usr/bin/python3 - "$work/numbers.txt" "$ROWS" <<'EOF'
+echo "Making the input data ($ROWS rows) in $work ..." >&2
+step lookup && /usr/bin/python3 - "$work/numbers.txt" "$ROWS" <<'EOF'
 # Numbers as users paste them: mostly plain mobile numbers across the
 # segments in use, some written with "-" or "+86 ", a tenth fixed lines.
 import random, sys
@@ -77,16 +84,20 @@ for i in range(int(sys.argv[2])):
 with open(sys.argv[1], "w", newline="\n") as f:
     f.write("\n".join(out) + "\n")
 EOF
-/usr/bin/python3 bench/make_big_xlsx.py "$work/big.xlsx" "$ROWS" --header
+if step read || step write; then
+  /usr/bin/python3 bench/make_big_xlsx.py "$work/big.xlsx" "$ROWS" --header
+fi
 mkdir "$work/db"
 cp -p "$bin/Data.mdb" "$work/db/Data.mdb"
 
 # --- measuring --------------------------------------------------------------
 # run KEY IN OUT CMD...: one run of CMD with standard input IN and output OUT;
-# appends "seconds peak-kB" to $work/KEY.t.
+# appends "seconds peak-kB" to $work/KEY.t. What earlier runs wrote is
+# flushed to disk first, so that it is not written back during this run.
 run() {
   local key=$1 in=$2 out=$3 t0 t1
   shift 3
+  sync
   t0=$EPOCHREALTIME
   if ! /usr/bin/time -f '%M' -o "$work/rss" "$@" <"$in" >"$out" 2>"$work/stderr"; then
     echo "failed: $*" >&2
@@ -99,94 +110,116 @@ run() {
 }
 # Median seconds, and the peak resident memory over all runs in MB.
 median() { cut -d' ' -f1 "$work/$1.t" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-peak_mb() { cut -d' ' -f2 "$work/$1.t" | sort -g | tail -n 1 | awk '{ printf "%.0f", $1 / 1024 }'; }
+peak_mb() { cut -d' ' -f2 "$work/$1.t" | sort -g | tail -n 1 | awk '{ printf "%.0f MB", $1 / 1024 }'; }
 last() { tail -n 1 "$work/$1.t" | awk '{ printf "%.3f s, %.0f MB", $1, $2 / 1024 }'; }
 
-echo "Load before measuring: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "Load average before measuring: $load_before" >&2
 
 # 1. Lookup, text to text.
-run warmup "$work/numbers.txt" "$work/ours.txt" "$cli" lookup
-run warmup /dev/null /dev/null "$bin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
-[ "$(wc -l <"$work/ours.txt")" -eq "$ROWS" ] && [ "$(wc -l <"$work/theirs.txt")" -eq "$ROWS" ] ||
-  { echo "a lookup did not give one line per number" >&2; exit 1; }
-for i in $(seq "$RUNS"); do
-  run lookup_ours "$work/numbers.txt" "$work/ours.txt" "$cli" lookup
-  run lookup_theirs /dev/null /dev/null "$bin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
-  echo "lookup $i/$RUNS: phoneloc $(last lookup_ours); libphonenumber $(last lookup_theirs)" >&2
-done
-
-# 2. Reading the workbook. The batch's table is kept once for step 3.
-run warmup /dev/null "$work/result.tsv" "$cli" batch --all "$work/big.xlsx"
-[ "$(wc -l <"$work/result.tsv")" -eq $((ROWS + 1)) ] || { echo "the batch did not give every row" >&2; exit 1; }
-for i in $(seq "$RUNS"); do
-  run read_ours /dev/null /dev/null "$cli" batch --all "$work/big.xlsx"
-  run read_theirs /dev/null /dev/null /usr/bin/python3 bench/openpyxl_read.py "$work/big.xlsx"
-  echo "read $i/$RUNS: phoneloc $(last read_ours); openpyxl $(last read_theirs)" >&2
-done
-
-# 3. Writing the result table as .xlsx.
-# Whether this phoneloc-cli batch writes workbooks itself (-o OUT).
-has_out=0
-/usr/bin/python3 bench/make_big_xlsx.py "$work/probe.xlsx" 10 --header
-if "$cli" batch --all "$work/probe.xlsx" -o "$work/probe-out.xlsx" >/dev/null 2>&1 && [ -s "$work/probe-out.xlsx" ]; then
-  has_out=1
-fi
-rm -f "$work/probe.xlsx" "$work/probe-out.xlsx"
-for i in $(seq "$RUNS"); do
-  rm -f "$work/ours.xlsx" "$work/theirs.xlsx"
-  run write_ours /dev/null /dev/null "$bin/bench_xlsx_write" "$work/result.tsv" "$work/ours.xlsx"
-  run write_theirs /dev/null /dev/null /usr/bin/python3 bench/openpyxl_write.py "$work/result.tsv" "$work/theirs.xlsx"
-  if [ "$has_out" = 1 ]; then
-    rm -f "$work/batch.xlsx"
-    run batch_out /dev/null /dev/null "$cli" batch --all "$work/big.xlsx" -o "$work/batch.xlsx"
+if step lookup; then
+  run warmup "$work/numbers.txt" "$work/ours.txt" "$cli" lookup
+  run warmup /dev/null /dev/null "$bin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
+  if [ "$(wc -l <"$work/ours.txt")" -ne "$ROWS" ] || [ "$(wc -l <"$work/theirs.txt")" -ne "$ROWS" ]; then
+    echo "a lookup did not give one line per number" >&2
+    exit 1
   fi
-  echo "write $i/$RUNS: phoneloc $(last write_ours); openpyxl $(last write_theirs)" \
-    "$([ "$has_out" = 1 ] && echo "; batch -o $(last batch_out)")" >&2
-done
+  for i in $(seq "$RUNS"); do
+    run lookup_ours "$work/numbers.txt" "$work/ours.txt" "$cli" lookup
+    run lookup_theirs /dev/null /dev/null "$bin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
+    echo "lookup $i/$RUNS: phoneloc $(last lookup_ours); libphonenumber $(last lookup_theirs)" >&2
+  done
+fi
 
-# 4. Start-up: a copy of the database whose snapshot is removed before each
-# cold run.
-for i in $(seq "$STARTUP_RUNS"); do
-  rm -f "$work/db/Data.mdb.cache"
-  run start_cold /dev/null /dev/null "$cli" lookup --db "$work/db/Data.mdb" 13800138000
-  run start_warm /dev/null /dev/null "$cli" lookup --db "$work/db/Data.mdb" 13800138000
-done
+# 2. Reading the workbook. The batch's table is kept for step 3.
+if step read || step write; then
+  run warmup /dev/null "$work/result.tsv" "$cli" batch --all "$work/big.xlsx"
+  [ "$(wc -l <"$work/result.tsv")" -eq $((ROWS + 1)) ] || { echo "the batch did not give every row" >&2; exit 1; }
+fi
+if step read; then
+  for i in $(seq "$RUNS"); do
+    run read_ours /dev/null /dev/null "$cli" batch --all "$work/big.xlsx"
+    run read_theirs /dev/null /dev/null /usr/bin/python3 bench/openpyxl_read.py "$work/big.xlsx"
+    echo "read $i/$RUNS: phoneloc $(last read_ours); openpyxl $(last read_theirs)" >&2
+  done
+fi
+
+# 3. Writing the result table as .xlsx; with -o also the whole batch.
+has_out=0
+if step write; then
+  /usr/bin/python3 bench/make_big_xlsx.py "$work/probe.xlsx" 10 --header
+  if "$cli" batch --all "$work/probe.xlsx" -o "$work/probe-out.xlsx" >/dev/null 2>&1 &&
+    [ -s "$work/probe-out.xlsx" ]; then
+    has_out=1
+  fi
+  rm -f "$work/probe.xlsx" "$work/probe-out.xlsx"
+  for i in $(seq "$RUNS"); do
+    rm -f "$work/ours.xlsx" "$work/theirs.xlsx" "$work/batch.xlsx"
+    run write_ours /dev/null /dev/null "$bin/bench_xlsx_write" "$work/result.tsv" "$work/ours.xlsx"
+    run write_theirs /dev/null /dev/null /usr/bin/python3 bench/openpyxl_write.py "$work/result.tsv" "$work/theirs.xlsx"
+    msg="write $i/$RUNS: phoneloc $(last write_ours); openpyxl $(last write_theirs)"
+    if [ "$has_out" = 1 ]; then
+      run batch_out /dev/null /dev/null "$cli" batch --all "$work/big.xlsx" -o "$work/batch.xlsx"
+      msg+="; batch -o $(last batch_out)"
+    fi
+    echo "$msg" >&2
+  done
+fi
+
+# 4. Start-up, on a copy of the database whose snapshot is removed before
+# each cold run.
+if step start; then
+  for i in $(seq "$STARTUP_RUNS"); do
+    rm -f "$work/db/Data.mdb.cache"
+    run start_cold /dev/null /dev/null "$cli" lookup --db "$work/db/Data.mdb" 13800138000
+    run start_warm /dev/null /dev/null "$cli" lookup --db "$work/db/Data.mdb" 13800138000
+  done
+  echo "start-up: cold $(median start_cold) s, warm $(median start_warm) s (medians of $STARTUP_RUNS)" >&2
+fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- the table --------------------------------------------------------------
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f×", a / b }'; }
 secs() { awk -v s="$1" 'BEGIN { if (s < 1) printf "%.0f ms", s * 1000; else printf "%.2f s", s }'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r >= t) ? "met" : "MISSED" }'; }
-row() { printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$@"; }
-
-lo=$(median lookup_ours) lt=$(median lookup_theirs)
-ro=$(median read_ours) rt=$(median read_theirs)
-wo=$(median write_ours) wt=$(median write_theirs)
-sc=$(median start_cold) sw=$(median start_warm)
+# compare OURS THEIRS TARGET: the ratio and whether it reaches the target
+compare() {
+  awk -v a="$2" -v b="$1" -v t="$3" 'BEGIN { r = a / b; printf "%.1f× | ", r
+    if (t == "") print "—"; else printf "≥ %d×: %s\n", t, (r >= t) ? "met" : "MISSED" }'
+}
+within() { awk -v s="$1" 'BEGIN { printf "< 150 ms: %s", (s < 0.150) ? "met" : "MISSED" }'; }
 
 echo
-[ "$ROWS" = 1000000 ] || echo "The targets are set for 1000000 rows; with $ROWS the start-up weighs more."
+[ "$ROWS" = 1000000 ] || echo "The targets are set for 1000000 rows; with $ROWS rows the start-up weighs more."
 echo "$ROWS rows, medians of $RUNS runs (start-up: $STARTUP_RUNS), $(nproc) CPUs, load average $load_before before, $load_after after"
 echo
 echo "| step | phoneloc | peak RSS | alternative | peak RSS | ratio | target |"
 echo "|---|---|---|---|---|---|---|"
-row "lookup, text file to text file" "$(secs "$lo")" "$(peak_mb lookup_ours) MB" \
-  "libphonenumber geocoder $(secs "$lt")" "$(peak_mb lookup_theirs) MB" "$(ratio "$lt" "$lo")" \
-  "≥ 50×: $(verdict "$(awk -v a="$lt" -v b="$lo" 'BEGIN{print a/b}')" 50)"
-row "reading the .xlsx (batch: read + look up)" "$(secs "$ro")" "$(peak_mb read_ours) MB" \
-  "openpyxl read-only $(secs "$rt")" "$(peak_mb read_theirs) MB" "$(ratio "$rt" "$ro")" \
-  "≥ 5×: $(verdict "$(awk -v a="$rt" -v b="$ro" 'BEGIN{print a/b}')" 5)"
-row "writing the result .xlsx" "$(secs "$wo")" "$(peak_mb write_ours) MB" \
-  "openpyxl write-only $(secs "$wt")" "$(peak_mb write_theirs) MB" "$(ratio "$wt" "$wo")" \
-  "≥ 3×: $(verdict "$(awk -v a="$wt" -v b="$wo" 'BEGIN{print a/b}')" 3)"
-if [ "$has_out" = 1 ]; then
-  bo=$(median batch_out)
-  row "batch .xlsx to .xlsx (read + look up + write)" "$(secs "$bo")" "$(peak_mb batch_out) MB" \
-    "openpyxl read + write $(secs "$(awk -v a="$rt" -v b="$wt" 'BEGIN{print a+b}')")" "—" \
-    "$(ratio "$(awk -v a="$rt" -v b="$wt" 'BEGIN{print a+b}')" "$bo")" "—"
+if step lookup; then
+  lo=$(median lookup_ours) lt=$(median lookup_theirs)
+  echo "| lookup, text file to text file | $(secs "$lo") | $(peak_mb lookup_ours) |" \
+    "libphonenumber geocoder $(secs "$lt") | $(peak_mb lookup_theirs) | $(compare "$lo" "$lt" 50) |"
 fi
-row "start-up, cold (no Data.mdb.cache)" "$(secs "$sc")" "$(peak_mb start_cold) MB" "—" "—" "—" \
-  "< 150 ms: $(awk -v s="$sc" 'BEGIN { print (s < 0.150) ? "met" : "MISSED" }')"
-row "start-up, warm" "$(secs "$sw")" "$(peak_mb start_warm) MB" "—" "—" "—" \
-  "< 150 ms: $(awk -v s="$sw" 'BEGIN { print (s < 0.150) ? "met" : "MISSED" }')"
+if step read; then
+  ro=$(median read_ours) rt=$(median read_theirs)
+  echo "| reading the .xlsx (batch: read + look up) | $(secs "$ro") | $(peak_mb read_ours) |" \
+    "openpyxl read-only $(secs "$rt") | $(peak_mb read_theirs) | $(compare "$ro" "$rt" 5) |"
+fi
+if step write; then
+  wo=$(median write_ours) wt=$(median write_theirs)
+  echo "| writing the result .xlsx | $(secs "$wo") | $(peak_mb write_ours) |" \
+    "openpyxl write-only $(secs "$wt") | $(peak_mb write_theirs) | $(compare "$wo" "$wt" 3) |"
+  if [ "$has_out" = 1 ]; then
+    bo=$(median batch_out)
+    if step read; then
+      both=$(awk -v a="$rt" -v b="$wt" 'BEGIN { print a + b }')
+      echo "| batch .xlsx to .xlsx (read + look up + write) | $(secs "$bo") | $(peak_mb batch_out) |" \
+        "openpyxl read + write $(secs "$both") | — | $(compare "$bo" "$both" "") |"
+    else
+      echo "| batch .xlsx to .xlsx (read + look up + write) | $(secs "$bo") | $(peak_mb batch_out) | — | — | — | — |"
+    fi
+  fi
+fi
+if step start; then
+  sc=$(median start_cold) sw=$(median start_warm)
+  echo "| start-up, cold (no Data.mdb.cache) | $(secs "$sc") | $(peak_mb start_cold) | — | — | — | $(within "$sc") |"
+  echo "| start-up, warm | $(secs "$sw") | $(peak_mb start_warm) | — | — | — | $(within "$sw") |"
+fi
