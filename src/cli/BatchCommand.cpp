@@ -69,18 +69,6 @@ void WriteTable(const ResultTable& t, std::ostream& out) {
   out.flush();
 }
 
-// "-o OUT", as the db commands spell an output; "--output" is accepted too.
-std::optional<std::string> TakeOutput(std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o") {
-      if (i + 1 >= args.size()) throw UsageError{"-o needs a file name"};
-      std::string v = args[i + 1];
-      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-      return v;
-    }
-  }
-  return TakeOption(args, "output");
-}
 
 }  // namespace
 

@@ -30,6 +30,18 @@ std::optional<std::string> TakeOption(std::vector<std::string>& args, const std:
   return std::nullopt;
 }
 
+std::optional<std::string> TakeOutput(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) throw UsageError{"-o needs a file name"};
+      std::string v = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      return v;
+    }
+  }
+  return TakeOption(args, "output");
+}
+
 bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
   const std::string flag = "--" + name;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -31,6 +31,8 @@ struct UsageError {
 
 // Removes "--name VALUE" or "--name=VALUE" from args.
 std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name);
+// Removes "-o FILE" (or "--output FILE") from args.
+std::optional<std::string> TakeOutput(std::vector<std::string>& args);
 // Removes a flag "--name" from args; true when it was there.
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 // Throws UsageError if any argument still starts with "-" (other than "-").
