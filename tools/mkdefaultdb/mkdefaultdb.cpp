@@ -28,6 +28,7 @@
 #include "DataFiles.h"
 #include "Geocoder.h"
 #include "PlaceNames.h"
+#include "lookup/LocationCache.h"
 
 #ifndef PHONELOC_GEOCODER_DATA_DATE
 #define PHONELOC_GEOCODER_DATA_DATE "unknown"
@@ -239,6 +240,8 @@ int Run(const Options& o) {
   const std::string temp = o.output + ".tmp";
   WriteDatabase(temp, rows, o.date);
   std::filesystem::rename(temp, o.output);
+  // The program's first start then reads the snapshot, not every record.
+  phoneloc::WriteLocationSnapshot(o.output);
 
   std::set<Place> distinct;
   for (const auto& [text, city] : cities) distinct.insert(city.place);

@@ -55,8 +55,8 @@ void AtomicFile::CloseFd() {
   }
 }
 
-void AtomicFile::Commit() {
-  if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL) Fail("Cannot write", temp_);
+void AtomicFile::Commit(bool sync) {
+  if (sync && fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL) Fail("Cannot write", temp_);
   CloseFd();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", target_);
   committed_ = true;

@@ -30,8 +30,10 @@ class AtomicFile {
   // Closes the descriptor without committing (for libraries that write the
   // temporary file by its name).
   void CloseFd();
-  // Flushes, closes and renames over the target.
-  void Commit();
+  // Flushes, closes and renames over the target. Without sync the data may
+  // still be on its way to the disk when the rename lands: only for files
+  // that can be rebuilt and whose readers check them.
+  void Commit(bool sync = true);
 
  private:
   std::filesystem::path target_;

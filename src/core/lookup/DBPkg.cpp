@@ -42,7 +42,7 @@ int ResultSet::FieldIndex(std::string_view name) const {
   return -1;
 }
 
-ResultSet ResultSet::Run(sqlite3* db, std::string_view sql) {
+void ScanRows(sqlite3* db, std::string_view sql, RowSink& sink) {
   if (!db) throw DatabaseError("Database is not connected");
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
@@ -52,26 +52,52 @@ ResultSet ResultSet::Run(sqlite3* db, std::string_view sql) {
     ~Finalizer() { sqlite3_finalize(s); }
   } fin{st};
 
-  ResultSet r;
   const int n = sqlite3_column_count(st);
+  std::vector<std::string> names;
   for (int c = 0; c < n; ++c) {
     const char* name = sqlite3_column_name(st, c);
-    r.columns_.emplace_back(name ? name : "");
+    names.emplace_back(name ? name : "");
   }
-  r.offsets_.push_back(0);
+  sink.Columns(names);
+  std::vector<std::string_view> values(static_cast<std::size_t>(n));
   for (;;) {
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw DatabaseError(sqlite3_errmsg(db));
     for (int c = 0; c < n; ++c) {
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-      if (p) r.text_.append(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
-      if (r.text_.size() > std::numeric_limits<std::uint32_t>::max())
-        throw DatabaseError("Query result too large");
-      r.offsets_.push_back(static_cast<std::uint32_t>(r.text_.size()));
+      values[static_cast<std::size_t>(c)] =
+          p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c))) : std::string_view{};
     }
-    ++r.rows_;
+    sink.Row(values.data());
   }
+}
+
+class ResultCollector : public RowSink {
+ public:
+  explicit ResultCollector(ResultSet& r) : r_(r) {}
+  void Columns(const std::vector<std::string>& names) override {
+    r_.columns_ = names;
+    r_.offsets_.push_back(0);
+  }
+  void Row(const std::string_view* values) override {
+    for (std::size_t c = 0; c < r_.columns_.size(); ++c) {
+      r_.text_.append(values[c]);
+      if (r_.text_.size() > std::numeric_limits<std::uint32_t>::max())
+        throw DatabaseError("Query result too large");
+      r_.offsets_.push_back(static_cast<std::uint32_t>(r_.text_.size()));
+    }
+    ++r_.rows_;
+  }
+
+ private:
+  ResultSet& r_;
+};
+
+ResultSet ResultSet::Run(sqlite3* db, std::string_view sql) {
+  ResultSet r;
+  ResultCollector collect(r);
+  ScanRows(db, sql, collect);
   r.text_.shrink_to_fit();
   r.offsets_.shrink_to_fit();
   return r;
@@ -135,6 +161,19 @@ bool DBPkg::OpenQuery(std::string_view sql, std::string& errorText) {
   try {
     result_ = ResultSet::Run(Connection ? Connection->Handle() : nullptr, sql);
     active_ = true;
+    return true;
+  } catch (const DatabaseError& e) {
+    errorText = e.what();
+    WriteErrorLog(appDir_, "ErrorLog.txt", errorText);
+    return false;
+  }
+}
+
+bool DBPkg::ScanQuery(std::string_view sql, std::string& errorText, RowSink& sink) {
+  errorText.clear();
+  Close();
+  try {
+    ScanRows(Connection ? Connection->Handle() : nullptr, sql, sink);
     return true;
   } catch (const DatabaseError& e) {
     errorText = e.what();

@@ -35,6 +35,18 @@ class DBConnection {
   sqlite3* db_ = nullptr;
 };
 
+// Receives a query's result row by row: every value as text, NULL as empty
+// text. The values are valid only during the call.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Columns(const std::vector<std::string>& names) = 0;
+  virtual void Row(const std::string_view* values) = 0;
+};
+
+// Runs a statement and hands its rows to sink. Throws DatabaseError.
+void ScanRows(sqlite3* db, std::string_view sql, RowSink& sink);
+
 // A query's whole result: every value as text, NULL as empty text.
 class ResultSet {
  public:
@@ -57,6 +69,7 @@ class ResultSet {
   static bool FromBytes(std::string_view in, ResultSet& out);
 
  private:
+  friend class ResultCollector;
   std::vector<std::string> columns_;
   std::string text_;
   std::vector<std::uint32_t> offsets_;  // rows * columns + 1 entries
@@ -73,6 +86,9 @@ class DBPkg {
   // Replaces the query by sql and opens it. False, with the error text set
   // and a line in the error log, when it fails.
   bool OpenQuery(std::string_view sql, std::string& errorText);
+  // Runs sql and hands its rows to sink instead of keeping them; failures
+  // are reported and logged as by OpenQuery.
+  bool ScanQuery(std::string_view sql, std::string& errorText, RowSink& sink);
   void Close();
   bool Active() const { return active_; }
   const ResultSet& Result() const { return result_; }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "frame/AtomicFile.h"
+#include "lookup/LocationCache.h"
 #include "frame/Codec.h"
 #include "frame/Text.h"
 #include "lookup/DBPkg.h"
@@ -452,6 +453,7 @@ void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<
     db.Close();
   }
   file.Commit();
+  WriteLocationSnapshot(path);
 }
 
 std::string FormatLocationCsv(const std::vector<LocationRow>& rows) {

@@ -2,6 +2,7 @@
 
 #include "frame/ErrorLog.h"
 #include "lookup/LocationCache.h"
+#include "lookup/LocationLoader.h"
 #include "lookup/LookupNumber.h"
 
 namespace phoneloc {
@@ -27,12 +28,17 @@ bool AppCore::LoadLocationDatabase() {
   try {
     DBConnection->Open(DatabasePath);
     LocationCache cache(DatabasePath);
-    ResultSet cached;
-    if (UseCache && cache.Load(cached)) {
-      Locations.Assign(std::move(cached));
-    } else if (LocationPkg->OpenQuery("select * from T_L_MOBILEDB", DBErrorText)) {
-      if (UseCache) cache.Save(LocationPkg->Result());
-      Locations.Assign(LocationPkg->TakeResult());
+    if (!UseCache || !cache.Load(Locations)) {
+      // Both processors when the table allows it, else the plain query,
+      // whose failure is logged.
+      if (!LoadLocationsInParallel(DatabasePath, Locations)) {
+        LocationTable::Builder builder(Locations);
+        if (LocationPkg->ScanQuery("select * from T_L_MOBILEDB", DBErrorText, builder))
+          builder.Finish();
+        else
+          Locations.Close();
+      }
+      if (UseCache && Locations.IsOpen()) cache.Save(Locations);
     }
   } catch (const std::exception&) {
     reporter_->ShowErrorBox(kDatabaseLoadFailed, "错误");

@@ -45,14 +45,20 @@ class PackedKeyMap {
   std::size_t size_ = 0;
 };
 
+// The location table in a compact form. The default database has some
+// 321,000 rows but only about 1,300 distinct combinations of province,
+// city, area code, postal code and card type, so every row keeps its NUM
+// and the number of its combination, and the combinations' texts lie in one
+// small block that stays in the processor's cache while a batch runs.
 class LocationTable {
  public:
   // Takes the result of "select * from T_L_MOBILEDB" and builds the indexes.
   // Missing columns read as empty text.
-  void Assign(ResultSet rows);
+  void Assign(const ResultSet& rows);
   void Close();
   bool IsOpen() const { return open_; }
-  std::size_t RowCount() const { return rows_.RowCount(); }
+  std::size_t RowCount() const { return rowCombo_.size(); }
+  std::size_t CombinationCount() const { return comboOffsets_.empty() ? 0 : (comboOffsets_.size() - 1) / kLocFieldCount; }
 
   // Row whose NUM / AREACODE equals the key (ASCII case ignored), or -1.
   std::int32_t FindNum(std::string_view key) const;
@@ -62,13 +68,24 @@ class LocationTable {
   }
   std::int32_t FindAreaCode(std::string_view key) const;
 
+  // Empty text for row -1.
   std::string_view Field(std::int32_t row, LocField f) const {
-    int c = cols_[static_cast<int>(f)];
-    return c < 0 ? std::string_view{} : rows_.Value(static_cast<std::size_t>(row), static_cast<std::size_t>(c));
+    if (row < 0) return {};
+    const std::uint32_t* o = &comboOffsets_[rowCombo_[static_cast<std::size_t>(row)] * kLocFieldCount + static_cast<std::size_t>(f)];
+    return std::string_view(comboText_.data() + o[0], o[1] - o[0]);
   }
   std::string_view Num(std::int32_t row) const {
-    return numCol_ < 0 ? std::string_view{} : rows_.Value(static_cast<std::size_t>(row), static_cast<std::size_t>(numCol_));
+    if (row < 0) return {};
+    const auto r = static_cast<std::size_t>(row);
+    const std::uint32_t begin = r == 0 ? 0 : numEnds_[r - 1];
+    return std::string_view(numText_.data() + begin, numEnds_[r] - begin);
   }
+
+  // A flat byte image of the table, and back (the indexes are rebuilt).
+  // FromBytes returns false, leaving the table closed, for an image that is
+  // damaged or of another layout.
+  void AppendBytes(std::string& out) const;
+  bool FromBytes(std::string_view in);
 
   // Packs a key of at most 7 bytes, ASCII upper-cased, with its length into
   // a non-zero integer; false when the key is longer.
@@ -84,6 +101,28 @@ class LocationTable {
     return true;
   }
 
+  // Fills a table row by row, straight from a query (see DBPkg::ScanQuery),
+  // without holding the whole result as text first.
+  class Builder : public RowSink {
+   public:
+    explicit Builder(LocationTable& table);
+    void Columns(const std::vector<std::string>& names) override;
+    void Row(const std::string_view* values) override;
+    // Appends every row of a table built from the same columns.
+    void AppendTable(const LocationTable& other);
+    // Builds the indexes and opens the table.
+    void Finish();
+
+   private:
+    std::uint32_t Combination(const std::string_view* fields);
+    LocationTable& t_;
+    int numCol_ = -1;
+    int cols_[kLocFieldCount] = {-1, -1, -1, -1, -1};
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::string key_;
+    std::uint32_t last_ = UINT32_MAX;
+  };
+
  private:
   struct Index {
     std::vector<std::int32_t> direct;  // keys "1dddddd" by their last six digits
@@ -92,10 +131,15 @@ class LocationTable {
     void Add(std::string_view key, std::int32_t row);
     std::int32_t Find(std::string_view key) const;
   };
+  void BuildIndexes();
 
-  ResultSet rows_;
-  int numCol_ = -1;
-  int cols_[kLocFieldCount] = {-1, -1, -1, -1, -1};
+  bool hasNum_ = false;   // the NUM column exists
+  bool hasArea_ = false;  // the AREACODE column exists
+  std::string numText_;
+  std::vector<std::uint32_t> numEnds_;   // end of each row's NUM in numText_
+  std::vector<std::uint32_t> rowCombo_;  // each row's combination
+  std::string comboText_;
+  std::vector<std::uint32_t> comboOffsets_;  // combinations * fields + 1 entries
   Index byNum_;
   Index byArea_;
   bool open_ = false;

@@ -1,4 +1,5 @@
 #include "lookup/DbImport.h"
+#include "lookup/LocationCache.h"
 
 #include <gtest/gtest.h>
 #include <utime.h>
@@ -363,7 +364,11 @@ TEST(WriteDatabaseTest, TheProgramReadsTheWrittenDatabase) {
             "CREATE TABLE T_L_MOBILEDB(NUM TEXT, PROVINCE TEXT, CITY TEXT, AREACODE TEXT, POSTCODE TEXT, RUNCOMP TEXT)");
   EXPECT_EQ(schema.Value(1, 0), "CREATE TABLE UPDATEDATE(UPDATEDATE TEXT)");
   c.Close();
-  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Data.mdb"});
+  // The snapshot of the new database is written with it.
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
+  LocationTable snapshot;
+  EXPECT_TRUE(LocationCache(dir / "Data.mdb").Load(snapshot));
+  EXPECT_EQ(snapshot.RowCount(), 4u);
 
   RecordingReporter reporter;
   AppCore core(dir.path(), reporter);
@@ -413,7 +418,11 @@ TEST(WriteDatabaseTest, ReplacesAnExistingDatabase) {
   EXPECT_EQ(ReadLocationRows(dir / "Data.mdb"),
             (std::vector<LocationRow>{Row("1380013", "new"), Row("1380014", "new")}));
   EXPECT_EQ(ReadDatabaseInfo(dir / "Data.mdb").date, "2021-01");
-  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Data.mdb"});
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
+  // The snapshot follows the new database, not the old one.
+  LocationTable snapshot;
+  ASSERT_TRUE(LocationCache(dir / "Data.mdb").Load(snapshot));
+  EXPECT_EQ(snapshot.RowCount(), 2u);
 }
 
 // ---- the whole import ------------------------------------------------------
