@@ -33,6 +33,8 @@ struct Half {
     try {
       DBConnection c;
       c.Open(database);
+      // Pages straight from the file's mapping instead of copies of them.
+      sqlite3_exec(c.Handle(), "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
       ScanRows(c.Handle(), sql, builder);
     } catch (...) {
       error = std::current_exception();
