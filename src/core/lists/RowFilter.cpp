@@ -1,6 +1,9 @@
 #include "lists/RowFilter.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "frame/Text.h"
 
 namespace phoneloc {
 namespace {
@@ -17,31 +20,58 @@ class SlotVerdicts {
       : table_(table), filter_(filter), lowerText_(lowerText) {
     const LocationTable* locations = table.Locations();
     verdicts_.assign(locations ? locations->RowCount() * 2 : 0, kUnknown);
-    for (std::size_t f = table.InputFieldCount(); f < table.Fields().size(); ++f) locationColumns_.push_back(f);
+    for (std::size_t f = table.InputFieldCount(); f < table.Fields().size(); ++f)
+      if (table.Fields()[f].IsLocation) locationColumns_.push_back(table.Fields()[f].Location);
+  }
+
+  // Decides every slot some row of rows uses, in the location table's
+  // order: its texts are then read front to back.
+  void DecideFor(std::span<const std::uint32_t> order, std::size_t n) {
+    std::vector<std::uint32_t> example(verdicts_.size(), kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t row = order.empty() ? i : order[i];
+      if (row >= table_.RowCount()) continue;
+      const std::size_t slot = Slot(row);
+      if (slot < example.size() && example[slot] == kNone) example[slot] = static_cast<std::uint32_t>(row);
+    }
+    for (std::size_t slot = 0; slot < example.size(); ++slot)
+      if (example[slot] != kNone) verdicts_[slot] = Decide(example[slot]);
   }
 
   // Bit 1: the location matches hold; bit 2: a location column holds the text.
-  unsigned char For(std::size_t row) {
-    const std::int32_t loc = table_.LocationRow(row);
-    if (loc < 0 || static_cast<std::size_t>(loc) * 2 + 1 >= verdicts_.size()) return NotFound();
-    unsigned char& v = verdicts_[static_cast<std::size_t>(loc) * 2 + (table_.IsLandline(row) ? 1 : 0)];
-    if (v == kUnknown) v = Decide(row);
-    return v;
+  unsigned char For(std::size_t row) const {
+    const std::size_t slot = Slot(row);
+    return slot < verdicts_.size() ? verdicts_[slot] : NotFound();
   }
 
  private:
   static constexpr unsigned char kUnknown = 0xFF;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::size_t Slot(std::size_t row) const {
+    const std::int32_t loc = table_.LocationRow(row);
+    return loc < 0 ? SIZE_MAX : static_cast<std::size_t>(loc) * 2 + (table_.IsLandline(row) ? 1 : 0);
+  }
   unsigned char NotFound() const {
     // No location: only a filter without location matches lets the row by.
     return filter_.Locations().empty() ? 1 : 0;
   }
+  // The value a location column shows, read from the location table here
+  // rather than through the result table: this runs for every location row
+  // a batch uses.
+  std::string_view Shown(std::int32_t loc, bool landline, LocField field) const {
+    if (field == LocField::RunComp && landline) return kLandlineCardType;
+    std::string_view v = table_.Locations()->Field(loc, field);
+    return v.size() > kLocationFieldSize ? CutPositions(v, kLocationFieldSize) : v;
+  }
   unsigned char Decide(std::size_t row) const {
-    unsigned char v = 1;
+    const std::int32_t loc = table_.LocationRow(row);
+    const bool landline = table_.IsLandline(row);
     for (const LocationMatch& m : filter_.Locations())
-      if (table_.LocationValue(row, m.Field) != m.Value) v = 0;
+      if (Shown(loc, landline, m.Field) != m.Value) return 0;
+    unsigned char v = 1;
     if (!lowerText_.empty())
-      for (std::size_t f : locationColumns_)
-        if (ContainsFolded(table_.Value(row, f), lowerText_)) {
+      for (LocField f : locationColumns_)
+        if (ContainsFolded(Shown(loc, landline, f), lowerText_)) {
           v |= 2;
           break;
         }
@@ -52,7 +82,7 @@ class SlotVerdicts {
   const RowFilter& filter_;
   const std::string& lowerText_;
   std::vector<unsigned char> verdicts_;
-  std::vector<std::size_t> locationColumns_;
+  std::vector<LocField> locationColumns_;
 };
 
 bool InputHolds(const ResultTable& table, std::size_t row, const std::string& lowerText) {
@@ -108,6 +138,7 @@ std::vector<std::uint32_t> FilterRows(const ResultTable& table, const RowFilter&
   std::string lowerText(filter.Text());
   for (char& c : lowerText) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
   SlotVerdicts slots(table, filter, lowerText);
+  slots.DecideFor(order, n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t row = order.empty() ? static_cast<std::uint32_t>(i) : order[i];
     if (row >= table.RowCount()) continue;
@@ -122,6 +153,9 @@ std::vector<std::uint32_t> FilterRows(const ResultTable& table, const RowFilter&
 bool ContainsFolded(std::string_view text, std::string_view part) {
   if (part.empty()) return true;
   if (text.size() < part.size()) return false;
+  // Without letters the library's search does: it skips ahead by memchr.
+  if (std::none_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return text.find(part) != std::string_view::npos;
   const auto first = static_cast<unsigned char>(part[0]);
   const unsigned char firstUpper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
   const std::size_t last = text.size() - part.size();

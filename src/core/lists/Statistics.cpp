@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
+#include <cstring>
 #include <string_view>
 
 #include "frame/Text.h"
@@ -11,21 +10,53 @@
 namespace phoneloc {
 namespace {
 
+// Location values are short (a province, a city, a carrier): a hash of
+// their length and first and last bytes spreads them well and costs a
+// fraction of a general string hash.
+std::size_t ShortHash(std::string_view v) {
+  const std::size_t n = v.size();
+  std::uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    std::memcpy(&a, v.data(), 8);
+    std::memcpy(&b, v.data() + n - 8, 8);
+  } else if (n >= 4) {
+    std::uint32_t x, y;
+    std::memcpy(&x, v.data(), 4);
+    std::memcpy(&y, v.data() + n - 4, 4);
+    a = x;
+    b = y;
+  } else if (n > 0) {
+    a = static_cast<unsigned char>(v[0]) | static_cast<std::uint64_t>(static_cast<unsigned char>(v[n / 2])) << 8 |
+        static_cast<std::uint64_t>(static_cast<unsigned char>(v[n - 1])) << 16;
+  }
+  std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL) ^ n) * 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h);
+}
+
 // Distinct values of one field and their counts, by open addressing over
 // views of the location table: a few hundred values, whatever the rows.
 class ValueCounter {
  public:
   void Add(std::string_view value, std::size_t count) {
+    // Neighbouring location rows mostly share their province and city.
+    if (!values_.empty() && values_[last_].first == value) {
+      values_[last_].second += count;
+      return;
+    }
     if ((values_.size() + 1) * 2 > slots_.size()) Grow();
-    std::size_t i = hash_(value) & (slots_.size() - 1);
+    std::size_t i = ShortHash(value) & (slots_.size() - 1);
     while (slots_[i] != kFree) {
       if (values_[slots_[i]].first == value) {
         values_[slots_[i]].second += count;
+        last_ = slots_[i];
         return;
       }
       i = (i + 1) & (slots_.size() - 1);
     }
-    slots_[i] = static_cast<std::uint32_t>(values_.size());
+    slots_[i] = last_ = static_cast<std::uint32_t>(values_.size());
     values_.emplace_back(value, count);
   }
 
@@ -44,16 +75,16 @@ class ValueCounter {
   void Grow() {
     std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), kFree);
     for (std::uint32_t v = 0; v < values_.size(); ++v) {
-      std::size_t i = hash_(values_[v].first) & (slots.size() - 1);
+      std::size_t i = ShortHash(values_[v].first) & (slots.size() - 1);
       while (slots[i] != kFree) i = (i + 1) & (slots.size() - 1);
       slots[i] = v;
     }
     slots_ = std::move(slots);
   }
 
-  std::hash<std::string_view> hash_;
   std::vector<std::uint32_t> slots_;
   std::vector<std::pair<std::string_view, std::size_t>> values_;
+  std::uint32_t last_ = 0;
 };
 
 // Positions of a UTF-8 text as a terminal shows them: CJK and other wide
@@ -104,10 +135,10 @@ TableStatistics CountTable(const ResultTable& table) {
   const LocationTable* locations = table.Locations();
   // Rows by their location row first (mobile and fixed-line apart: their
   // card types differ); the field values are then looked at once per
-  // location row used, not once per row.
+  // location row used, not once per row, and in the location table's
+  // order, which reads its texts front to back.
   const std::size_t locRows = locations ? locations->RowCount() : 0;
   std::vector<std::uint32_t> uses(locRows * 2, 0);
-  std::vector<std::uint32_t> used;
   for (std::size_t r = 0; r < n; ++r) {
     const std::int32_t loc = table.LocationRow(r);
     if (loc < 0 || static_cast<std::size_t>(loc) >= locRows) {
@@ -117,16 +148,16 @@ TableStatistics CountTable(const ResultTable& table) {
     const bool landline = table.IsLandline(r);
     if (landline) ++s.Landline;
     else ++s.Mobile;
-    const std::uint32_t slot = static_cast<std::uint32_t>(loc) * 2 + (landline ? 1 : 0);
-    if (uses[slot]++ == 0) used.push_back(slot);
+    ++uses[static_cast<std::size_t>(loc) * 2 + (landline ? 1 : 0)];
   }
   ValueCounter provinces, cities, cards;
   auto cut = [](std::string_view v) {
     return v.size() > kLocationFieldSize ? CutPositions(v, kLocationFieldSize) : v;
   };
-  for (std::uint32_t slot : used) {
-    const auto loc = static_cast<std::int32_t>(slot / 2);
+  for (std::size_t slot = 0; slot < uses.size(); ++slot) {
     const std::size_t count = uses[slot];
+    if (count == 0) continue;
+    const auto loc = static_cast<std::int32_t>(slot / 2);
     provinces.Add(cut(locations->Field(loc, LocField::Province)), count);
     cities.Add(cut(locations->Field(loc, LocField::City)), count);
     cards.Add((slot & 1) ? std::string_view(kLandlineCardType) : cut(locations->Field(loc, LocField::RunComp)),

@@ -120,7 +120,12 @@ void FilterBar::FilterChanged() {
     if (!edtFilter->text().isEmpty()) edtFilter->clear();
   }
   while (QLayoutItem* item = itemsLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // The button clicked may be among them: gone from sight now, freed later.
+      w->setObjectName(QString());
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   for (const phoneloc::LocationMatch& m : f.Locations()) {
