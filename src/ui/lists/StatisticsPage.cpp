@@ -74,7 +74,8 @@ StatisticsPage::StatisticsPage(QWidget* parent) : QScrollArea(parent) {
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(10);
 
-  lblStatsHint = new QLabel(QStringLiteral("点击图中的条形或表中的一行，即在“批量查询结果”页中只显示这些号码。"), pnlStats);
+  lblStatsHint = new QLabel(QStringLiteral("点击图中的条形或表中的一行，即在“批量查询结果”页中只显示这些号码。"
+                                              "按省份、卡类型和城市的占比，以查到归属地的行数为准。"), pnlStats);
   lblStatsHint->setObjectName(QStringLiteral("lblStatsHint"));
   layout->addWidget(lblStatsHint);
 
