@@ -12,20 +12,21 @@ unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Decides once per location row (and fixed-line flag) what the location
-// columns contribute: the rows of a batch share a few thousand of those.
+// Decides once per location row and fixed-line flag (a slot) what the
+// location columns contribute, however many rows share it.
 class SlotVerdicts {
  public:
   SlotVerdicts(const ResultTable& table, const RowFilter& filter, const std::string& lowerText)
       : table_(table), filter_(filter), lowerText_(lowerText) {
     const LocationTable* locations = table.Locations();
-    verdicts_.assign(locations ? locations->RowCount() * 2 : 0, kUnknown);
+    verdicts_.assign(locations ? locations->RowCount() * 2 : 0, 0);
     for (std::size_t f = table.InputFieldCount(); f < table.Fields().size(); ++f)
       if (table.Fields()[f].IsLocation) locationColumns_.push_back(table.Fields()[f].Location);
   }
 
-  // Decides every slot some row of rows uses, in the location table's
-  // order: its texts are then read front to back.
+  // Decides every slot used by the first n rows of order (or of the table),
+  // in the location table's order: its texts are then read front to back.
+  // For() may then be asked about those rows only.
   void DecideFor(std::span<const std::uint32_t> order, std::size_t n) {
     std::vector<std::uint32_t> example(verdicts_.size(), kNone);
     for (std::size_t i = 0; i < n; ++i) {
@@ -45,7 +46,6 @@ class SlotVerdicts {
   }
 
  private:
-  static constexpr unsigned char kUnknown = 0xFF;
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   std::size_t Slot(std::size_t row) const {
     const std::int32_t loc = table_.LocationRow(row);
