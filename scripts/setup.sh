@@ -11,6 +11,7 @@ PHONELOC_PACKAGES=(
   python3 python3-openpyxl python3-xlrd python3-xlwt
   qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk xvfb xauth
   qt6-webengine-dev
+  qt6-charts-dev libqt6charts6
 )
 
 install_missing_packages() {

@@ -7,6 +7,7 @@
 #include "lists/Dedup.h"
 #include "lists/Export.h"
 #include "lists/ResultTableSource.h"
+#include "lists/Statistics.h"
 #include "lookup/BatchRun.h"
 #include "lookup/ResultTable.h"
 
@@ -80,6 +81,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   const bool card = TakeFlag(args, "card-type") || all;
   const auto output = TakeOutput(args);
   const bool dedup = TakeFlag(args, "dedup");
+  const bool stats = TakeFlag(args, "stats");
   RejectUnknownOptions(args);
   if (args.size() != 1) throw UsageError{"batch needs one FILE (or - for standard input)"};
   const std::string file = args[0] == "-" ? std::string() : args[0];
@@ -124,6 +126,8 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     const std::size_t removed = RemoveDuplicateRows(table, static_cast<std::size_t>(phone));
     reporter.ShowInfoBox("成功去重号码" + std::to_string(removed) + "条！", "提示");
   }
+  // The counts of what is written, after any de-duplication.
+  if (stats) io.err << FormatStatistics(CountTable(table)) << std::flush;
   if (target) {
     ExportTo(ResultTableSource(table), target->file, target->format);
     return 0;

@@ -137,5 +137,40 @@ TEST_F(BatchCommandTest, DedupKeepsFirstOccurrencesAndReportsTheCount) {
   EXPECT_EQ(r.err.find("去重"), std::string::npos) << "no de-duplication unless asked";
 }
 
+TEST_F(BatchCommandTest, StatsPrintsTheCountsOnStandardError) {
+  const std::string input = "13800138000\n13800138000\n18907551234\n0755-88888888\nabc\n";
+  Result r = Run({"batch", "--stats", "--dedup", "-"}, input);
+  EXPECT_EQ(r.code, 0) << r.err;
+  // The table goes to standard output as without --stats.
+  EXPECT_EQ(r.out, Run({"batch", "--dedup", "-"}, input).out);
+  // The counts are those of the rows kept.
+  EXPECT_EQ(r.err,
+            "提示: 处理完成！共有数据5行\n"
+            "提示: 成功去重号码1条！\n"
+            "统计\n"
+            "  总行数                           4   100.0%\n"
+            "  手机号码                         2    50.0%\n"
+            "  固话号码                         1    25.0%\n"
+            "  未查到                           1    25.0%\n"
+            "按省份\n"
+            "  广东                             2    66.7%\n"
+            "  北京                             1    33.3%\n"
+            "按卡类型\n"
+            "  中国电信                         1    33.3%\n"
+            "  中国移动                         1    33.3%\n"
+            "  固话号码                         1    33.3%\n"
+            "城市（前20）\n"
+            "  深圳                             2    66.7%\n"
+            "  北京                             1    33.3%\n");
+
+  // With an export, and for an empty batch.
+  r = Run({"batch", "--stats", "-", "-o", (dir_ / "s.csv").string()}, "13800138000\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("  手机号码                         1   100.0%\n"), std::string::npos) << r.err;
+  r = Run({"batch", "--stats", "-"}, "");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("  未查到                           0     0.0%\n按省份\n  （无）\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace phoneloc::cli

@@ -124,10 +124,6 @@ class DialogsTest : public QObject {
     OnNextModal([&](QWidget* modal) {
       dialog = modal;
       title = modal->windowTitle();
-      // The focus arrives with the activation, which may trail the showing
-      // on a busy machine.
-      auto focusInside = [modal] { return modal->isAncestorOf(QApplication::focusWidget()); };
-      for (int i = 0; i < 500 && !focusInside(); ++i) QTest::qWait(10);
       focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
       QVERIFY(modal->findChild<QLabel*>(QStringLiteral("lbl1"))->text().contains(QStringLiteral("版本 V2.1")));
       if (escape) QTest::keyClick(Find<QPushButton>(modal, "btnOK"), Qt::Key_Escape);

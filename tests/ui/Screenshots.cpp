@@ -2,7 +2,10 @@
 // batch, both dialogs, and the main window in the dark skin. Not a test:
 //   ui_screenshots OUTPUT_FOLDER [app folder with Data.mdb]
 #include <QApplication>
+#include <QTabWidget>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -15,6 +18,9 @@
 #include "lists/InputMemo.h"
 #include "lists/ResultGridView.h"
 #include "lists/ResultTableModel.h"
+#include "TestPaths.h"
+#include "lists/FilterBar.h"
+#include "lists/StatisticsPage.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -67,6 +73,62 @@ int main(int argc, char** argv) {
   for (QToolButton* b : w->findChild<QToolBar*>(QStringLiteral("bar1"))->findChildren<QToolButton*>())
     if (b->property("hint").toString() == QStringLiteral("Office2013")) b->click();
   shot(w, QStringLiteral("main-office2013.png"));
+
+  // The statistics page over a batch of many places, in both skins, and
+  // the grid filtered from it.
+  const std::filesystem::path statsDir = temp.path() / "stats";
+  std::filesystem::create_directories(statsDir);
+  for (const char* skin : {"Office2013.skinres", "Office2016Dark.skinres"})
+    std::filesystem::copy_file(std::filesystem::path(PHONELOC_APP_DIR) / skin, statsDir / skin,
+                               std::filesystem::copy_options::overwrite_existing);
+  static const char* places[][2] = {
+      {"广东", "广州"}, {"广东", "深圳"}, {"广东", "东莞"}, {"北京", "北京"}, {"上海", "上海"}, {"江苏", "南京"},
+      {"江苏", "苏州"}, {"浙江", "杭州"}, {"浙江", "宁波"}, {"山东", "济南"}, {"山东", "青岛"}, {"四川", "成都"},
+      {"湖北", "武汉"}, {"河南", "郑州"}, {"湖南", "长沙"}, {"福建", "厦门"}, {"福建", "福州"}, {"陕西", "西安"},
+      {"重庆", "重庆"}, {"天津", "天津"}, {"辽宁", "沈阳"}, {"安徽", "合肥"}, {"云南", "昆明"}, {"黑龙江", "哈尔滨"},
+      {"内蒙古", "呼和浩特"}, {"新疆", "乌鲁木齐"}};
+  static const char* carriers[] = {"中国移动", "中国联通", "中国电信", "中国广电"};
+  std::vector<phoneloc::test::LocRow> rows;
+  QString batch;
+  for (int i = 0; i < static_cast<int>(std::size(places)); ++i) {
+    const std::string prefix = std::to_string(1380000 + i);
+    rows.push_back({prefix, places[i][0], places[i][1], "0" + std::to_string(200 + i), std::to_string(510000 + i),
+                    carriers[i % 4]});
+    // Fewer numbers for the later places.
+    for (int k = 0; k < 60 - 2 * i; ++k) batch += QString::fromStdString(prefix) + QStringLiteral("%1\n").arg(k, 4, 10, QLatin1Char('0'));
+  }
+  for (int k = 0; k < 25; ++k) batch += QStringLiteral("0200-8888%1\n").arg(k, 4, 10, QLatin1Char('0'));
+  for (int k = 0; k < 12; ++k) batch += QStringLiteral("未知号码%1\n").arg(k);
+  phoneloc::test::MakeTestDatabase(statsDir / "Data.mdb", rows);
+  w->close();
+  QCoreApplication::processEvents();
+  w = new phoneloc::ui::TfrmF_Main(statsDir);
+  w->resize(1440, 900);
+  w->show();
+  QCoreApplication::processEvents();
+  w->Memo()->setPlainText(batch);
+  w->btnStartClick();
+  auto clickSkin = [&](const QString& name) {
+    for (QToolButton* b : w->findChild<QToolBar*>(QStringLiteral("bar1"))->findChildren<QToolButton*>())
+      if (b->property("hint").toString() == name) b->click();
+    QCoreApplication::processEvents();
+  };
+  clickSkin(QStringLiteral("Office2013"));
+  w->Pages()->setCurrentWidget(w->Statistics());
+  shot(w, QStringLiteral("stats-office2013.png"));
+  w->Statistics()->verticalScrollBar()->setValue(w->Statistics()->verticalScrollBar()->maximum());
+  shot(w, QStringLiteral("stats-office2013-end.png"));
+  clickSkin(QStringLiteral("Office2016Dark"));
+  w->Statistics()->verticalScrollBar()->setValue(0);
+  shot(w, QStringLiteral("stats-dark.png"));
+  w->Statistics()->verticalScrollBar()->setValue(w->Statistics()->verticalScrollBar()->maximum());
+  shot(w, QStringLiteral("stats-dark-end.png"));
+  w->FilterGridBy(phoneloc::LocField::Province, QStringLiteral("广东"));
+  w->Filters()->TextBox()->setText(QStringLiteral("1380001"));
+  w->Filters()->ApplyText();
+  shot(w, QStringLiteral("grid-filtered-dark.png"));
+  clickSkin(QStringLiteral("Office2013"));
+  shot(w, QStringLiteral("grid-filtered-office2013.png"));
   w->close();
   QCoreApplication::processEvents();
   return 0;

@@ -54,7 +54,11 @@ void OnNextModal(std::function<void(QWidget*)> action) {
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal && ++*tries < 500) return;
+    // A modal window is on the stack as soon as it is shown, but it has the
+    // focus only once the window system has activated it: a timer that was
+    // due already may fire in between.
+    const bool ready = modal && modal->isActiveWindow();
+    if (!ready && ++*tries < 500) return;
     timer->stop();
     timer->deleteLater();
     if (modal) action(modal);

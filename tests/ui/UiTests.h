@@ -14,10 +14,11 @@ std::unique_ptr<QObject> MakeDialogsTest();
 std::unique_ptr<QObject> MakeSkinTest();
 std::unique_ptr<QObject> MakeExportTest();
 std::unique_ptr<QObject> MakeWebTest();
+std::unique_ptr<QObject> MakeStatsTest();
 
 inline std::vector<std::function<std::unique_ptr<QObject>()>> AllTests() {
   return {MakeMainWindowTest, MakeBatchTest,  MakeGridTest, MakeDialogsTest,
-          MakeSkinTest,       MakeExportTest, MakeWebTest};
+          MakeSkinTest,       MakeExportTest, MakeWebTest, MakeStatsTest};
 }
 
 }  // namespace phoneloc::ui::test

@@ -27,7 +27,7 @@ void ResultTable::AddInputField(std::string name, std::string label, int display
 
 void ResultTable::AddLocationColumns(const LookupSwitches& sw) {
   auto add = [&](const char* name, const char* label, int width, LocField f) {
-    fields_.push_back(FieldDef{name, label, 20, width, true, f});
+    fields_.push_back(FieldDef{name, label, static_cast<int>(kLocationFieldSize), width, true, f});
   };
   add("PROVINCE", "归属地省份", 200, LocField::Province);
   add("CITY", "归属地城市", 200, LocField::City);
@@ -71,6 +71,15 @@ std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
   if (f.Location == LocField::RunComp && landline_[row]) return kLandlineCardType;
   std::string_view v = locations_->Field(loc, f.Location);
   if (v.size() > static_cast<std::size_t>(f.Size)) v = CutPositions(v, static_cast<std::size_t>(f.Size));
+  return v;
+}
+
+std::string_view ResultTable::LocationValue(std::size_t row, LocField field) const {
+  const std::int32_t loc = locRow_[row];
+  if (loc < 0 || !locations_) return {};
+  if (field == LocField::RunComp && landline_[row]) return kLandlineCardType;
+  std::string_view v = locations_->Field(loc, field);
+  if (v.size() > kLocationFieldSize) v = CutPositions(v, kLocationFieldSize);
   return v;
 }
 

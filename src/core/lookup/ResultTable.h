@@ -24,6 +24,7 @@ struct FieldDef {
 
 inline constexpr char kLandlineCardType[] = "固话号码";
 inline constexpr int kInputFieldSize = 100;
+inline constexpr std::size_t kLocationFieldSize = 20;
 
 class ResultTable {
  public:
@@ -53,6 +54,10 @@ class ResultTable {
   std::string_view Value(std::size_t row, std::size_t field) const;
   std::int32_t LocationRow(std::size_t row) const { return locRow_[row]; }
   bool IsLandline(std::size_t row) const { return landline_[row] != 0; }
+  // A location value of a row as a location column would show it, whether
+  // or not the table has that column; empty for a row not found.
+  std::string_view LocationValue(std::size_t row, LocField field) const;
+  const LocationTable* Locations() const { return locations_; }
 
   // Removes the rows whose flag is set (keep[i] false); the others keep
   // their order.

@@ -1,6 +1,7 @@
 #include "app/F_Main.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,9 +22,13 @@
 #include "frame/WindowRegistry.h"
 #include "lists/Dedup.h"
 #include "lists/ExportGrid.h"
+#include "lists/FilterBar.h"
 #include "lists/InputFiles.h"
 #include "lists/InputMemo.h"
 #include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
+#include "lists/Statistics.h"
+#include "lists/StatisticsPage.h"
 #include "web/F_FormHint.h"
 #include "web/PromotionTicker.h"
 #include "web/PromotionsBinder.h"
@@ -233,6 +238,30 @@ void TfrmF_Main::btnExitClick() { close(); }
 void TfrmF_Main::btnDeleteClick() { cxgrdData->DeleteSelectedRows(); }
 
 void TfrmF_Main::mmoInputMouseEnter() { ShowBalloonHint(mmoInput, QStringLiteral("提示")); }
+
+void TfrmF_Main::FilterGridBy(phoneloc::LocField field, const QString& value) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  pnlFilter->FilterByLocation(field, value);
+  QApplication::restoreOverrideCursor();
+  pgc2->setCurrentWidget(tabMain);
+  cxgrdData->ShowFirstRow();
+}
+
+void TfrmF_Main::UpdateStatistics() {
+  // Rows being filled are counted once the batch is done.
+  if (cxgrdData->Model()->IsSuspended()) return;
+  tabStats->ShowStatistics(phoneloc::CountTable(dxmData));
+}
+
+void TfrmF_Main::UpdateShownRows() {
+  const ResultTableModel* model = cxgrdData->Model();
+  if (!model->IsFiltered()) {
+    lblRows->hide();
+    return;
+  }
+  lblRows->setText(QStringLiteral("显示 %1 / %2 行").arg(model->rowCount()).arg(model->TotalRows()));
+  lblRows->show();
+}
 
 // ---- BatchHost ----------------------------------------------------------
 

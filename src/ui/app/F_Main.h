@@ -29,6 +29,7 @@ class QToolButton;
 namespace phoneloc::ui {
 
 class ClickLabel;
+class FilterBar;
 class InputMemo;
 class Localizer;
 class PromotionTicker;
@@ -36,6 +37,7 @@ class ResultGridView;
 class RibbonBar;
 class RibbonGroup;
 class SkinController;
+class StatisticsPage;
 
 inline constexpr char kMainCaption[] = "Tolmera手机号码归属地批量查询工具V2.1";
 inline constexpr char kExportPrefix[] = "处理后-";
@@ -63,6 +65,9 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   phoneloc::AppCore& Core() { return core_; }
   phoneloc::ResultTable& Table() { return dxmData; }
   ResultGridView* Grid() const { return cxgrdData; }
+  StatisticsPage* Statistics() const { return tabStats; }
+  FilterBar* Filters() const { return pnlFilter; }
+  QTabWidget* Pages() const { return pgc2; }
   InputMemo* Memo() const { return mmoInput; }
   const std::string& InputBaseName() const { return inputBaseName_; }
   const QString& SelectedSkin() const { return selectedSkin_; }
@@ -89,6 +94,9 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   // A file dropped on the grid.
   void GridFileDropped(const QString& path);
   void mmoInputMouseEnter();
+  // A province, city or card type clicked on the statistics page: the grid
+  // keeps those rows and is shown.
+  void FilterGridBy(phoneloc::LocField field, const QString& value);
 
   void ShowModalByName(const std::string& className);
 
@@ -116,6 +124,10 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void BuildStatusBar();
   void BuildSkinButtons();
   void RunBatchOn(const std::string& path);
+  // The statistics page counts the table again.
+  void UpdateStatistics();
+  // "显示 N / M 行" in the status bar while a filter is active.
+  void UpdateShownRows();
   // Connects a button to a handler that runs guarded and never re-enters
   // a running batch.
   template <class Button, class Signal>
@@ -155,6 +167,8 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QWidget* tabMain = nullptr;
   QWidget* tabZYYQ = nullptr;
   QWidget* wbZYYQ = nullptr;
+  StatisticsPage* tabStats = nullptr;
+  FilterBar* pnlFilter = nullptr;
   QSplitter* spl1 = nullptr;
   InputMemo* mmoInput = nullptr;
   QPushButton* btnStart = nullptr;
@@ -166,6 +180,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QProgressBar* pro1 = nullptr;
   QLabel* lblContact = nullptr;
   QLabel* lblURL = nullptr;
+  QLabel* lblRows = nullptr;
   ClickLabel* img9 = nullptr;
 
   QTimer* tmrUpdate = nullptr;

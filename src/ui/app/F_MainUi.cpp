@@ -21,9 +21,12 @@
 #include "frame/MakerInfo.h"
 #include "frame/Ribbon.h"
 #include "frame/SkinController.h"
+#include "lists/FilterBar.h"
 #include "lists/InputFiles.h"
 #include "lists/InputMemo.h"
 #include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
+#include "lists/StatisticsPage.h"
 #include "web/LinkLabel.h"
 #include "web/WebLinks.h"
 
@@ -66,6 +69,8 @@ void TfrmF_Main::BuildUi() {
   zyyqLayout->addWidget(wbZYYQ);
   pgc2->addTab(tabZYYQ, QStringLiteral("推荐"));
   pgc2->setTabVisible(pgc2->indexOf(tabZYYQ), false);
+  tabStats = new StatisticsPage(pgc2);
+  pgc2->addTab(tabStats, QStringLiteral("统计"));
 
   auto* mainLayout = new QVBoxLayout(tabMain);
   mainLayout->setContentsMargins(6, 6, 6, 6);
@@ -98,6 +103,8 @@ void TfrmF_Main::BuildUi() {
   resultLayout->setContentsMargins(0, 0, 0, 0);
   resultLayout->setSpacing(6);
   cxgrdData = new ResultGridView(dxmData, pnlResult);
+  pnlFilter = new FilterBar(*cxgrdData->Model(), pnlResult);
+  resultLayout->addWidget(pnlFilter);
   resultLayout->addWidget(cxgrdData, 1);
   grpDBWY = new QGroupBox(QStringLiteral("推荐"), pnlResult);
   grpDBWY->setObjectName(QStringLiteral("grpDBWY"));
@@ -149,6 +156,14 @@ void TfrmF_Main::BuildUi() {
   Bind(btnDelete, &QAction::triggered, &TfrmF_Main::btnDeleteClick);
   Bind(img9, &ClickLabel::clicked, &TfrmF_Main::img9Click);
   Bind(mmoInput, &InputMemo::mouseEntered, &TfrmF_Main::mmoInputMouseEnter);
+  // The statistics follow every change of the table's rows; the row count
+  // in the status bar also follows the filter.
+  ResultTableModel* model = cxgrdData->Model();
+  connect(model, &ResultTableModel::tableChanged, this, [this] { Guarded([this] { UpdateStatistics(); }); });
+  connect(model, &ResultTableModel::modelReset, this, &TfrmF_Main::UpdateShownRows);
+  connect(tabStats, &StatisticsPage::filterRequested, this, [this](phoneloc::LocField field, const QString& value) {
+    if (!running_) Guarded([&] { FilterGridBy(field, value); });
+  });
   // Timers also fire between the rows of a batch, which lets them run; a
   // single-shot timer skipped then would never come again.
   const std::pair<QTimer*, void (TfrmF_Main::*)()> timers[] = {
@@ -232,6 +247,11 @@ void TfrmF_Main::BuildStatusBar() {
   SetLinkLabel(lblURL, QString::fromUtf8(kMakerSiteName), QString());
   connect(lblURL, &QLabel::linkActivated, this, [this] { Guarded([this] { OpenLinkLabel(lblURL); }); });
   stb1->addWidget(lblURL, 1);
+
+  lblRows = new QLabel(stb1);
+  lblRows->setObjectName(QStringLiteral("lblRows"));
+  lblRows->hide();
+  stb1->addPermanentWidget(lblRows);
 
   img9 = new ClickLabel(stb1);
   img9->setObjectName(QStringLiteral("img9"));

@@ -147,7 +147,7 @@ void ResultGridView::RestoreSelection(const std::vector<std::size_t>& tableRows,
   const int rows = model_->rowCount();
   // Where each table row is shown now.
   std::vector<int> displayOf;
-  if (model_->SortColumn() >= 0) {
+  if (!model_->ShowsTableOrder()) {
     displayOf.assign(table_.RowCount(), -1);
     for (int d = 0; d < rows; ++d) {
       std::size_t r = model_->TableRow(d);

@@ -35,14 +35,16 @@ bool ResultTableModel::Valid(int row, int column) const {
 std::size_t ResultTableModel::TableRow(int displayRow) const {
   if (displayRow < 0) return SIZE_MAX;
   auto r = static_cast<std::size_t>(displayRow);
+  if (filter_.IsActive()) return r < shown_.size() ? shown_[r] : SIZE_MAX;
   if (order_.empty()) return r;
   return r < order_.size() ? order_[r] : SIZE_MAX;
 }
 
 int ResultTableModel::DisplayRow(std::size_t tableRow) const {
-  if (order_.empty()) return tableRow < static_cast<std::size_t>(rows_) ? static_cast<int>(tableRow) : -1;
-  auto it = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(tableRow));
-  return it == order_.end() ? -1 : static_cast<int>(it - order_.begin());
+  if (ShowsTableOrder()) return tableRow < static_cast<std::size_t>(rows_) ? static_cast<int>(tableRow) : -1;
+  const std::vector<std::uint32_t>& rows = filter_.IsActive() ? shown_ : order_;
+  auto it = std::find(rows.begin(), rows.end(), static_cast<std::uint32_t>(tableRow));
+  return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
 }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
@@ -73,7 +75,23 @@ Qt::ItemFlags ResultTableModel::flags(const QModelIndex& index) const {
 
 void ResultTableModel::Refresh() {
   columns_ = ClampInt(table_.Fields().size());
-  rows_ = suspended_ ? 0 : ClampInt(table_.RowCount());
+  total_ = suspended_ ? 0 : ClampInt(table_.RowCount());
+  rows_ = suspended_ ? 0 : filter_.IsActive() ? ClampInt(shown_.size()) : total_;
+}
+
+void ResultTableModel::ApplyFilter() {
+  shown_.clear();
+  if (filter_.IsActive() && !suspended_) shown_ = phoneloc::FilterRows(table_, filter_, order_);
+  else shown_.shrink_to_fit();
+}
+
+void ResultTableModel::SetFilter(const phoneloc::RowFilter& filter) {
+  beginResetModel();
+  filter_ = filter;
+  ApplyFilter();
+  Refresh();
+  endResetModel();
+  emit filterChanged();
 }
 
 void ResultTableModel::RebuildColumns() {
@@ -81,9 +99,15 @@ void ResultTableModel::RebuildColumns() {
   sortColumn_ = -1;
   order_.clear();
   order_.shrink_to_fit();
+  // A new table starts unfiltered.
+  const bool hadFilter = filter_.IsActive();
+  filter_.Clear();
+  ApplyFilter();
   Refresh();
   endResetModel();
   emit sortCleared();
+  if (hadFilter) emit filterChanged();
+  emit tableChanged();
 }
 
 void ResultTableModel::Suspend() {
@@ -103,7 +127,10 @@ void ResultTableModel::Resume() {
     sortColumn_ = -1;
     order_.clear();
   }
+  ApplyFilter();
+  Refresh();
   endResetModel();
+  emit tableChanged();
 }
 
 void ResultTableModel::SortBy(int column, Qt::SortOrder order) {
@@ -118,6 +145,8 @@ void ResultTableModel::SortBy(int column, Qt::SortOrder order) {
     order_.clear();
     order_.shrink_to_fit();
   }
+  ApplyFilter();
+  Refresh();
   endResetModel();
 }
 
@@ -136,22 +165,30 @@ void ResultTableModel::RemoveDisplayRows(const std::vector<int>& displayRows,
   if (count == 0) return;
   beginResetModel();
   table.RemoveRows(remove);
-  if (!order_.empty()) {
-    // The sort stays: each kept row moves up by the removed rows before it.
-    std::vector<std::uint32_t> shift(n);
-    std::uint32_t removedBefore = 0;
-    for (std::size_t r = 0; r < n; ++r) {
-      shift[r] = removedBefore;
-      if (remove[r]) ++removedBefore;
+  // The sort and the filter stay: each kept row moves up by the removed
+  // rows before it.
+  std::vector<std::uint32_t> shift;
+  auto keep = [&](std::vector<std::uint32_t>& rows) {
+    if (rows.empty()) return;
+    if (shift.empty()) {
+      shift.resize(n);
+      std::uint32_t removedBefore = 0;
+      for (std::size_t r = 0; r < n; ++r) {
+        shift[r] = removedBefore;
+        if (remove[r]) ++removedBefore;
+      }
     }
     std::vector<std::uint32_t> kept;
-    kept.reserve(n - count);
-    for (std::uint32_t r : order_)
+    kept.reserve(rows.size());
+    for (std::uint32_t r : rows)
       if (r < n && !remove[r]) kept.push_back(r - shift[r]);
-    order_ = std::move(kept);
-  }
+    rows = std::move(kept);
+  };
+  keep(order_);
+  keep(shown_);
   Refresh();
   endResetModel();
+  emit tableChanged();
 }
 
 }  // namespace phoneloc::ui

@@ -2,10 +2,12 @@
 // The result table as a Qt model, without copying a row: every cell is
 // read from the table when the view asks. While a batch fills the table
 // the model shows nothing new; it catches up in one reset at the end.
+// A filter shows only some rows, in the sorted order; the table keeps all.
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <vector>
 
+#include "lists/RowFilter.h"
 #include "lookup/ResultTable.h"
 
 namespace phoneloc::ui {
@@ -34,8 +36,17 @@ class ResultTableModel : public QAbstractTableModel {
   int SortColumn() const { return sortColumn_; }
   Qt::SortOrder SortOrder() const { return sortOrder_; }
 
+  // Shows only the rows the filter lets by (all rows for an empty filter).
+  void SetFilter(const phoneloc::RowFilter& filter);
+  const phoneloc::RowFilter& Filter() const { return filter_; }
+  bool IsFiltered() const { return filter_.IsActive(); }
+  // The number of rows of the table the model follows.
+  int TotalRows() const { return total_; }
+
   // The table row shown at a display row.
   std::size_t TableRow(int displayRow) const;
+  // Whether display rows are table rows (no sort, no filter).
+  bool ShowsTableOrder() const { return order_.empty() && !filter_.IsActive(); }
   // The display row of a table row (slow for large sorted tables: linear).
   int DisplayRow(std::size_t tableRow) const;
   // Removes the rows shown at these display rows from the table, in one step.
@@ -43,10 +54,16 @@ class ResultTableModel : public QAbstractTableModel {
 
  signals:
   void sortCleared();
+  // The filter was set or cleared (a new table clears it).
+  void filterChanged();
+  // The table's rows changed: a batch or a de-duplication ended, rows were
+  // removed, or a new table was started.
+  void tableChanged();
 
  private:
   bool Valid(int row, int column) const;
   void Refresh();
+  void ApplyFilter();
 
   const phoneloc::ResultTable& table_;
   int rows_ = 0;
@@ -55,6 +72,9 @@ class ResultTableModel : public QAbstractTableModel {
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   std::vector<std::uint32_t> order_;  // empty: the table's own order
+  phoneloc::RowFilter filter_;
+  std::vector<std::uint32_t> shown_;  // the rows of order_ that pass an active filter
+  int total_ = 0;
 };
 
 }  // namespace phoneloc::ui
