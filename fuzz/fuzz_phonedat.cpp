@@ -1,0 +1,26 @@
+// A phone.dat prefix file given to the database import.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "frame/Codec.h"
+#include "lookup/DbImport.h"
+
+using namespace phoneloc;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  DetectSourceKind(bytes, "phone");
+  try {
+    ParsedSource s = ParsePhoneDat(bytes, "phone.dat");
+    for (const LocationRow& r : s.rows)
+      if (!IsValidUtf8(r.province) || !IsValidUtf8(r.city) || !IsValidUtf8(r.runComp)) std::abort();
+    std::vector<ParsedSource> sources;
+    sources.push_back(std::move(s));
+    MergedRows merged = MergeSources(sources);
+    (void)FormatLocationCsv(merged.rows);
+  } catch (const ImportError&) {
+  }
+  return 0;
+}
