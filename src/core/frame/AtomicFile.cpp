@@ -60,6 +60,15 @@ void AtomicFile::Commit() {
   CloseFd();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", target_);
   committed_ = true;
+  // The rename itself reaches the disk with the folder's entry. The file is
+  // whole either way, so a folder that cannot be synced is no failure.
+  fs::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -66,6 +67,10 @@ class Pacer {
   std::uint64_t count_ = 0;
 };
 
+constexpr char kEmptyReason[] = "文件是空的，没有可处理的号码。";
+constexpr char kBinaryReason[] = "这不是文本文件（含有二进制数据），请选择文本文件(.txt)或Excel工作簿(.xls/.xlsx)。";
+constexpr char kNoMemoryReason[] = "内存不足，无法读取文件。";
+
 std::string ReadReason(int err) {
   switch (err) {
     case ENOENT:
@@ -102,10 +107,28 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
   if (fromFile) {
     // Read first: a file that cannot be read must not cost the user the
     // results already in the grid.
+    std::string bytes;
     try {
-      text = DecodeText(ReadFileBytes(std::string(path)));
+      bytes = ReadFileBytes(std::string(path));
     } catch (const std::system_error& e) {
       ReportReadFailure(core, host, path, ReadReason(e.code().value()), e.what());
+      return BatchOutcome::ReadFailed;
+    } catch (const std::bad_alloc&) {
+      ReportReadFailure(core, host, path, kNoMemoryReason, "out of memory reading the file");
+      return BatchOutcome::ReadFailed;
+    }
+    if (bytes.empty()) {
+      ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
+      return BatchOutcome::ReadFailed;
+    }
+    // No text in any encoding the lists come in holds a NUL character: a
+    // file with one is a program, a picture or a document of another kind.
+    text = DecodeText(bytes);
+    std::string().swap(bytes);
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos) {
+      ReportReadFailure(core, host, path, kBinaryReason,
+                        "not a text file: a NUL character in line " +
+                            std::to_string(SplitLines(std::string_view(text).substr(0, nul)).size() + 1));
       return BatchOutcome::ReadFailed;
     }
   }
