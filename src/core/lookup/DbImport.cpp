@@ -283,6 +283,13 @@ ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
       Fail(source, Byte(entryAt + 4),
            "record offset " + std::to_string(at) + " is outside the record area (bytes 8 to " +
                std::to_string(indexAt) + ")");
+    // Records follow one another, each ended by its NUL. An offset into the
+    // middle of one would let a small file make every entry decode most of
+    // the record area again: time and memory growing with the square of
+    // the file's size.
+    if (at != kDatHeader && records[at - 1] != '\0')
+      Fail(source, Byte(entryAt + 4),
+           "record offset " + std::to_string(at) + " points inside a record, not at its start");
     const void* nul = std::memchr(records.data() + at, 0, records.size() - at);
     if (!nul) Fail(source, Byte(at), "the record has no terminating NUL before the index");
     std::string_view raw = records.substr(at, static_cast<std::size_t>(static_cast<const char*>(nul) - (records.data() + at)));

@@ -178,6 +178,10 @@ TEST(PhoneDatTest, MalformedFilesNameTheFileAndTheByte) {
        "bad.dat: byte " + std::to_string(base.EntryAt(2) + 4) + ": record offset 4294967280 is outside"},
       {"record offset in the header", [&](std::string& b) { PutLe32(b, base.EntryAt(0) + 4, 4); },
        "bad.dat: byte " + std::to_string(base.EntryAt(0) + 4) + ": record offset 4 is outside"},
+      {"record offset inside a record",
+       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.recordAt[1] + 3)); },
+       "bad.dat: byte " + std::to_string(base.EntryAt(1) + 4) + ": record offset " +
+           std::to_string(base.recordAt[1] + 3) + " points inside a record"},
       {"record without NUL", [&](std::string& b) { b[base.indexAt - 1] = 'x'; },
        "bad.dat: byte " + std::to_string(base.recordAt[2]) + ": the record has no terminating NUL"},
       {"six-digit prefix", [&](std::string& b) { PutLe32(b, base.EntryAt(2), 999999); },
