@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "frame/Codec.h"
 #include "lookup/DbImport.h"
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<ParsedSource> sources;
     sources.push_back(std::move(s));
     MergedRows merged = MergeSources(sources);
-    (void)FormatLocationCsv(merged.rows);
+    // What "db export" writes, "db import" must read back row for row.
+    ParsedSource again = ParseLocationCsv(FormatLocationCsv(merged.rows), "export.csv");
+    if (again.rows != merged.rows || again.duplicates != 0) std::abort();
   } catch (const ImportError&) {
   }
   return 0;
