@@ -26,6 +26,9 @@ std::vector<BadInput> MakeBadInputs(const fs::path& folder) {
   ::chmod(locked.c_str(), 0);
   fs::path lockedBook = copy("values.xlsx", "locked.xlsx");
   ::chmod(lockedBook.c_str(), 0);
+  // A file of holes costs no disk and no time to make.
+  fs::path huge = write("huge.txt", "13800138000\n");
+  fs::resize_file(huge, (1ull << 30) + 1);
 
   return {
       {"empty text file", write("empty.txt", ""), "文件是空的"},
@@ -39,6 +42,7 @@ std::vector<BadInput> MakeBadInputs(const fs::path& folder) {
       {".xls named .xlsx", copy("values.xls", "renamed.xlsx"), "文件实际是Excel 97-2003工作簿(.xls)格式"},
       {".xlsx named .xls", copy("values.xlsx", "renamed.xls"), "文件实际是Excel 2007工作簿(.xlsx)格式"},
       {"folder named a.txt", folder / "a.txt", "这是一个文件夹，不是文件"},
+      {"text file over 1 GB", huge, "文件太大（超过1 GB）"},
       {"text file without read permission", locked, "没有读取该文件的权限", true},
       {"workbook without read permission", lockedBook, "没有读取权限", true},
       {"missing text file", folder / "missing.txt", "文件不存在"},

@@ -104,8 +104,16 @@ std::string Snapshot(const std::filesystem::path& root) {
   std::vector<std::string> lines;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     std::string line = std::filesystem::relative(e.path(), root).string();
-    if (e.is_directory()) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    if (S_ISDIR(st.st_mode)) {
       line += "/";
+    } else if (!S_ISREG(st.st_mode) || st.st_size > (1 << 20)) {
+      // Big files by size and time of change; their content is not read.
+      std::ostringstream o;
+      o << " mode " << st.st_mode << " size " << st.st_size << " changed " << st.st_mtim.tv_sec << '.'
+        << st.st_mtim.tv_nsec;
+      line += o.str();
     } else {
       std::ifstream in(e.path(), std::ios::binary);
       std::ostringstream content;

@@ -41,8 +41,9 @@ std::string RunConfined(const Confinement& how, const std::function<std::string(
 // made 0700).
 void OpenToEveryone(const std::filesystem::path& folder);
 
-// Every file and folder below root with its size and content, one line each,
-// for comparing a folder before and after.
+// Every file and folder below root with its size and content (files over
+// 1 MiB by size and time of change), one line each, for comparing a folder
+// before and after.
 std::string Snapshot(const std::filesystem::path& root);
 
 }  // namespace phoneloc::test

@@ -70,6 +70,8 @@ class Pacer {
 constexpr char kEmptyReason[] = "文件是空的，没有可处理的号码。";
 constexpr char kBinaryReason[] = "这不是文本文件（含有二进制数据），请选择文本文件(.txt)或Excel工作簿(.xls/.xlsx)。";
 constexpr char kNoMemoryReason[] = "内存不足，无法读取文件。";
+// A list of a million numbers takes about 13 MB; what passes this is no list.
+constexpr std::uint64_t kMaxTextBytes = 1ull << 30;
 
 std::string ReadReason(int err) {
   switch (err) {
@@ -80,6 +82,8 @@ std::string ReadReason(int err) {
       return "没有读取该文件的权限。";
     case EISDIR:
       return "这是一个文件夹，不是文件。";
+    case EFBIG:
+      return "文件太大（超过1 GB），不是号码清单。";
     default:
       return std::string("读取文件时出错（") + std::strerror(err) + "）。";
   }
@@ -107,9 +111,13 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
   if (fromFile) {
     // Read first: a file that cannot be read must not cost the user the
     // results already in the grid.
-    std::string bytes;
     try {
-      bytes = ReadFileBytes(std::string(path));
+      std::string bytes = ReadFileBytes(std::string(path), kMaxTextBytes);
+      if (bytes.empty()) {
+        ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
+        return BatchOutcome::ReadFailed;
+      }
+      text = DecodeText(bytes);
     } catch (const std::system_error& e) {
       ReportReadFailure(core, host, path, ReadReason(e.code().value()), e.what());
       return BatchOutcome::ReadFailed;
@@ -117,14 +125,8 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
       ReportReadFailure(core, host, path, kNoMemoryReason, "out of memory reading the file");
       return BatchOutcome::ReadFailed;
     }
-    if (bytes.empty()) {
-      ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
-      return BatchOutcome::ReadFailed;
-    }
     // No text in any encoding the lists come in holds a NUL character: a
     // file with one is a program, a picture or a document of another kind.
-    text = DecodeText(bytes);
-    std::string().swap(bytes);
     if (std::size_t nul = text.find('\0'); nul != std::string::npos) {
       ReportReadFailure(core, host, path, kBinaryReason,
                         "not a text file: a NUL character in line " +
