@@ -23,6 +23,9 @@ constexpr std::size_t kDatHeader = 8;
 constexpr std::size_t kDatEntry = 9;
 constexpr std::uint32_t kMinPrefix = 1000000;
 constexpr std::uint32_t kMaxPrefix = 9999999;
+// Every seven-digit prefix with long names fits in a few hundred MB; a
+// larger source is no location table (or a device that never ends).
+constexpr std::uint64_t kMaxSourceBytes = 1ull << 30;
 
 // Caller guarantees at + 4 <= b.size().
 std::uint32_t Le32(std::string_view b, std::size_t at) {
@@ -486,7 +489,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
     SourceSummary s;
     s.name = path.string();
     {
-      const std::string bytes = ReadFileBytes(path);
+      const std::string bytes = ReadFileBytes(path, kMaxSourceBytes);
       s.kind = DetectSourceKind(bytes, s.name);
       parsed.push_back(s.kind == SourceKind::PhoneDat ? ParsePhoneDat(bytes, s.name)
                                                       : ParseLocationCsv(bytes, s.name));

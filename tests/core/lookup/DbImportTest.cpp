@@ -4,6 +4,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -460,6 +461,20 @@ TEST(ImportTest, DateComesFromTheOptionThenTheSourcesThenTheFiles) {
     EXPECT_EQ(ReadDatabaseInfo(dir / "out.mdb").date, c.date) << c.sources[0];
     EXPECT_EQ(s.rowsWritten, c.sources.size());
   }
+}
+
+TEST(ImportTest, SourcesOver1GBAreRefusedUnreadAndNothingIsWritten) {
+  TempDir dir;
+  test::WriteFile(dir / "huge.csv", "NUM\n1380016\n");
+  std::filesystem::resize_file(dir / "huge.csv", (1ull << 30) + 1);
+  try {
+    ImportLocationData({dir / "huge.csv"}, dir / "out.mdb", std::nullopt);
+    FAIL() << "no error";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EFBIG);
+    EXPECT_NE(std::string(e.what()).find((dir / "huge.csv").string()), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
 }
 
 }  // namespace
