@@ -1,7 +1,29 @@
 #!/usr/bin/env bash
 # Sets up the machine like run.sh, builds, and runs the whole test suite.
+#   ./test.sh             the normal build in build/
+#   ./test.sh --sanitize  the core, the command line and their tests built
+#                         with AddressSanitizer and UndefinedBehaviorSanitizer
+#                         in build-sanitize/ (no window, no benchmarks)
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-setup_build build
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+case ${1:-} in
+  "")
+    setup_build build
+    ctest --test-dir build --output-on-failure -j"$(nproc)"
+    ;;
+  --sanitize)
+    # Every finding ends the program that made it, leaks included, so a
+    # program the tests start fails its test as well.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    setup_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DPHONELOC_SANITIZE=ON -DPHONELOC_BUILD_GUI=OFF \
+      -DPHONELOC_BUILD_BENCH=OFF
+    ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 [--sanitize]" >&2
+    exit 2
+    ;;
+esac

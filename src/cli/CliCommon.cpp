@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "frame/Codec.h"
 #include "frame/Config.h"
@@ -9,7 +10,18 @@
 namespace phoneloc::cli {
 
 void StreamReporter::ShowBox(BoxIcon, std::string_view text, std::string_view caption) {
-  err_ << caption << ": " << text << '\n';
+  // One line per box, so that scripts can read standard error line by line:
+  // the line breaks of a box text become blanks.
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      line += text[i];
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  err_ << caption << ": " << line << '\n';
 }
 
 std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name) {

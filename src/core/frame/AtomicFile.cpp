@@ -60,6 +60,15 @@ void AtomicFile::Commit(bool sync) {
   CloseFd();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", target_);
   committed_ = true;
+  // The rename itself reaches the disk with the folder's entry. The file is
+  // whole either way, so a folder that cannot be synced is no failure.
+  fs::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
@@ -68,7 +77,7 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
   f.Commit();
 }
 
-std::string ReadFileBytes(const fs::path& path) {
+std::string ReadFileBytes(const fs::path& path, std::uint64_t maxBytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("Cannot open", path);
   struct stat st {};
@@ -78,6 +87,12 @@ std::string ReadFileBytes(const fs::path& path) {
     errno = e;
     Fail("Cannot read", path);
   }
+  auto tooLong = [&] {
+    ::close(fd);
+    errno = EFBIG;
+    Fail("Cannot read", path);
+  };
+  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLong();
   std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
@@ -91,6 +106,7 @@ std::string ReadFileBytes(const fs::path& path) {
       Fail("Cannot read", path);
     }
     if (r == 0) break;
+    if (static_cast<std::uint64_t>(r) > maxBytes - data.size()) tooLong();
     data.append(buf, static_cast<std::size_t>(r));
   }
   ::close(fd);

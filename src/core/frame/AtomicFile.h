@@ -2,6 +2,7 @@
 // Replacing a file so that a crash or a full disk never leaves it half
 // written: the bytes go to a temporary file in the same folder, which is then
 // renamed over the target.
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -11,8 +12,10 @@ namespace phoneloc {
 // then untouched and no temporary file remains.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 
-// Reads a whole file. Throws std::system_error when it cannot be read.
-std::string ReadFileBytes(const std::filesystem::path& path);
+// Reads a whole file. Throws std::system_error when it cannot be read, and
+// with EFBIG when it holds more than maxBytes (a device or a pipe named like
+// a file may never end).
+std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes = UINT64_MAX);
 
 // A temporary file beside the target that becomes the target on Commit and
 // is removed otherwise. For writers that stream large outputs.

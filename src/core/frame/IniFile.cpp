@@ -155,8 +155,17 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     text += l.text;
     text += l.eol;
   }
+  std::string bytes = Encode(text, encoding_);
+  // The encoding is found again at every read. Some GBK text is also valid
+  // UTF-8 with characters past U+07FF, and a file holding it would read as
+  // UTF-8 from then on, every Chinese value garbled; such a file is written
+  // as UTF-8 with a BOM instead, which reads back as written.
+  if (DecodeText(bytes) != text) {
+    encoding_ = TextEncoding::Utf8Bom;
+    bytes = Encode(text, encoding_);
+  }
   try {
-    WriteFileAtomic(path_, Encode(text, encoding_));
+    WriteFileAtomic(path_, bytes);
   } catch (const std::system_error&) {
     throw std::runtime_error("Unable to write to " + path_.string());
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -66,6 +67,12 @@ class Pacer {
   std::uint64_t count_ = 0;
 };
 
+constexpr char kEmptyReason[] = "文件是空的，没有可处理的号码。";
+constexpr char kBinaryReason[] = "这不是文本文件（含有二进制数据），请选择文本文件(.txt)或Excel工作簿(.xls/.xlsx)。";
+constexpr char kNoMemoryReason[] = "内存不足，无法读取文件。";
+// A list of a million numbers takes about 13 MB; what passes this is no list.
+constexpr std::uint64_t kMaxTextBytes = 1ull << 30;
+
 std::string ReadReason(int err) {
   switch (err) {
     case ENOENT:
@@ -75,6 +82,8 @@ std::string ReadReason(int err) {
       return "没有读取该文件的权限。";
     case EISDIR:
       return "这是一个文件夹，不是文件。";
+    case EFBIG:
+      return "文件太大（超过1 GB），不是号码清单。";
     default:
       return std::string("读取文件时出错（") + std::strerror(err) + "）。";
   }
@@ -103,9 +112,25 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
     // Read first: a file that cannot be read must not cost the user the
     // results already in the grid.
     try {
-      text = DecodeText(ReadFileBytes(std::string(path)));
+      std::string bytes = ReadFileBytes(std::string(path), kMaxTextBytes);
+      if (bytes.empty()) {
+        ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
+        return BatchOutcome::ReadFailed;
+      }
+      text = DecodeText(bytes);
     } catch (const std::system_error& e) {
       ReportReadFailure(core, host, path, ReadReason(e.code().value()), e.what());
+      return BatchOutcome::ReadFailed;
+    } catch (const std::bad_alloc&) {
+      ReportReadFailure(core, host, path, kNoMemoryReason, "out of memory reading the file");
+      return BatchOutcome::ReadFailed;
+    }
+    // No text in any encoding the lists come in holds a NUL character: a
+    // file with one is a program, a picture or a document of another kind.
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos) {
+      ReportReadFailure(core, host, path, kBinaryReason,
+                        "not a text file: a NUL character in line " +
+                            std::to_string(SplitLines(std::string_view(text).substr(0, nul)).size() + 1));
       return BatchOutcome::ReadFailed;
     }
   }

@@ -24,6 +24,9 @@ constexpr std::size_t kDatHeader = 8;
 constexpr std::size_t kDatEntry = 9;
 constexpr std::uint32_t kMinPrefix = 1000000;
 constexpr std::uint32_t kMaxPrefix = 9999999;
+// Every seven-digit prefix with long names fits in a few hundred MB; a
+// larger source is no location table (or a device that never ends).
+constexpr std::uint64_t kMaxSourceBytes = 1ull << 30;
 
 // Caller guarantees at + 4 <= b.size().
 std::uint32_t Le32(std::string_view b, std::size_t at) {
@@ -284,6 +287,13 @@ ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
       Fail(source, Byte(entryAt + 4),
            "record offset " + std::to_string(at) + " is outside the record area (bytes 8 to " +
                std::to_string(indexAt) + ")");
+    // Records follow one another, each ended by its NUL. An offset into the
+    // middle of one would let a small file make every entry decode most of
+    // the record area again: time and memory growing with the square of
+    // the file's size.
+    if (at != kDatHeader && records[at - 1] != '\0')
+      Fail(source, Byte(entryAt + 4),
+           "record offset " + std::to_string(at) + " points inside a record, not at its start");
     const void* nul = std::memchr(records.data() + at, 0, records.size() - at);
     if (!nul) Fail(source, Byte(at), "the record has no terminating NUL before the index");
     std::string_view raw = records.substr(at, static_cast<std::size_t>(static_cast<const char*>(nul) - (records.data() + at)));
@@ -481,7 +491,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
     SourceSummary s;
     s.name = path.string();
     {
-      const std::string bytes = ReadFileBytes(path);
+      const std::string bytes = ReadFileBytes(path, kMaxSourceBytes);
       s.kind = DetectSourceKind(bytes, s.name);
       parsed.push_back(s.kind == SourceKind::PhoneDat ? ParsePhoneDat(bytes, s.name)
                                                       : ParseLocationCsv(bytes, s.name));

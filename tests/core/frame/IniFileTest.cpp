@@ -82,6 +82,24 @@ TEST(IniFileTest, GbkFileStaysGbk) {
   EXPECT_EQ(ReadFile(dir / "a.ini"), Utf8ToGbk("[版本]\r\n皮肤=黑色\r\n"));
 }
 
+// The GBK bytes of 洹编长 (E4 A1 B1 E0 B3 A4) are also valid UTF-8 with
+// characters past U+07FF: written as GBK, the file would read as UTF-8.
+TEST(IniFileTest, GbkThatWouldReadAsUtf8IsWrittenWithABom) {
+  TempDir dir;
+  WriteFile(dir / "a.ini", Utf8ToGbk("[Version]\r\nSkinName=中\r\n"));
+  IniFile(dir / "a.ini").WriteString("Version", "SkinName", "洹编长");
+  EXPECT_EQ(IniFile(dir / "a.ini").ReadString("Version", "SkinName", ""), "洹编长");
+  EXPECT_EQ(ReadFile(dir / "a.ini"), "\xEF\xBB\xBF[Version]\r\nSkinName=洹编长\r\n");
+  // Found by the settings fuzz target: a write into [Config] of this file
+  // must read back.
+  const std::string found =
+      "[Config]\ry=0\r\ney=0\r\ne=\"dl~_=\"d\nC\n\xEF\xBB\xBFng]\r\nKey=0il~\xEF\xCC\x05\n\n_";
+  WriteFile(dir / "b.ini", found);
+  IniFile(dir / "b.ini").WriteString("Config", "Key", "值");
+  EXPECT_EQ(IniFile(dir / "b.ini").ReadString("Config", "Key", ""), "值");
+  EXPECT_EQ(IniFile(dir / "b.ini").ReadString("Config", "ey", ""), "0");
+}
+
 TEST(IniFileTest, RefusedWriteNamesTheFileAndLeavesItWhole) {
   TempDir dir;
   const auto path = dir / "gone" / "config.ini";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "support/Confined.h"
 #include "support/TempDir.h"
 
 namespace phoneloc {
@@ -191,11 +192,20 @@ TEST(XlsReader, UnreadableFilesGiveAMessageForTheUser) {
 }
 
 TEST(XlsReader, FileWithoutReadPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   test::TempDir dir;
+  test::OpenToEveryone(dir.path());
   std::filesystem::copy_file(Fixture("values.xls"), dir / "locked.xls");
   ::chmod((dir / "locked.xls").c_str(), 0);
-  ExpectError(dir / "locked.xls", "无法读取文件（没有读取权限）");
+  // Root reads every file: the read runs as a user that is not root.
+  std::string what = test::RunConfined(test::Confinement::Unprivileged(), [&]() -> std::string {
+    try {
+      ReadXls(dir / "locked.xls");
+    } catch (const WorkbookError& e) {
+      return e.what();
+    }
+    return "read";
+  });
+  EXPECT_EQ(what, "无法读取文件（没有读取权限）");
 }
 
 TEST(XlsReader, EveryTruncationReadsOrFailsCleanly) {

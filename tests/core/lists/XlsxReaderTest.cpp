@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "support/Confined.h"
 #include "support/TempDir.h"
 
 namespace phoneloc {
@@ -205,11 +206,20 @@ TEST(XlsxReader, UnreadableFilesGiveAMessageForTheUser) {
 }
 
 TEST(XlsxReader, FileWithoutReadPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   test::TempDir dir;
+  test::OpenToEveryone(dir.path());
   std::filesystem::copy_file(Fixture("values.xlsx"), dir / "locked.xlsx");
   ::chmod((dir / "locked.xlsx").c_str(), 0);
-  ExpectError(dir / "locked.xlsx", "无法读取文件（没有读取权限）");
+  // Root reads every file: the read runs as a user that is not root.
+  std::string what = test::RunConfined(test::Confinement::Unprivileged(), [&]() -> std::string {
+    try {
+      ReadXlsx(dir / "locked.xlsx");
+    } catch (const WorkbookError& e) {
+      return e.what();
+    }
+    return "read";
+  });
+  EXPECT_EQ(what, "无法读取文件（没有读取权限）");
 }
 
 TEST(XlsxReader, HostileWorkbooksEndInAnError) {

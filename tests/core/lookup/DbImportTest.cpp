@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -179,6 +180,10 @@ TEST(PhoneDatTest, MalformedFilesNameTheFileAndTheByte) {
        "bad.dat: byte " + std::to_string(base.EntryAt(2) + 4) + ": record offset 4294967280 is outside"},
       {"record offset in the header", [&](std::string& b) { PutLe32(b, base.EntryAt(0) + 4, 4); },
        "bad.dat: byte " + std::to_string(base.EntryAt(0) + 4) + ": record offset 4 is outside"},
+      {"record offset inside a record",
+       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.recordAt[1] + 3)); },
+       "bad.dat: byte " + std::to_string(base.EntryAt(1) + 4) + ": record offset " +
+           std::to_string(base.recordAt[1] + 3) + " points inside a record"},
       {"record without NUL", [&](std::string& b) { b[base.indexAt - 1] = 'x'; },
        "bad.dat: byte " + std::to_string(base.recordAt[2]) + ": the record has no terminating NUL"},
       {"six-digit prefix", [&](std::string& b) { PutLe32(b, base.EntryAt(2), 999999); },
@@ -465,6 +470,20 @@ TEST(ImportTest, DateComesFromTheOptionThenTheSourcesThenTheFiles) {
     EXPECT_EQ(ReadDatabaseInfo(dir / "out.mdb").date, c.date) << c.sources[0];
     EXPECT_EQ(s.rowsWritten, c.sources.size());
   }
+}
+
+TEST(ImportTest, SourcesOver1GBAreRefusedUnreadAndNothingIsWritten) {
+  TempDir dir;
+  test::WriteFile(dir / "huge.csv", "NUM\n1380016\n");
+  std::filesystem::resize_file(dir / "huge.csv", (1ull << 30) + 1);
+  try {
+    ImportLocationData({dir / "huge.csv"}, dir / "out.mdb", std::nullopt);
+    FAIL() << "no error";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EFBIG);
+    EXPECT_NE(std::string(e.what()).find((dir / "huge.csv").string()), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// One input text of a list or a cell looked up in a small table.
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "lookup/LookupNumber.h"
+
+using namespace phoneloc;
+
+namespace {
+const LocationTable& Table() {
+  static const LocationTable table = [] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) std::abort();
+    const char* sql =
+        "create table T_L_MOBILEDB(NUM text, PROVINCE text, CITY text, AREACODE text, POSTCODE text, RUNCOMP text);"
+        "insert into T_L_MOBILEDB values('1380013','北京','北京','010','100000','中国移动');"
+        "insert into T_L_MOBILEDB values('1391234','江苏','常州','0519','213000','中国移动');"
+        "insert into T_L_MOBILEDB values('8613800','x','x','755','','');"
+        "insert into T_L_MOBILEDB values('','广东','深圳','0755','518000','');"
+        "insert into T_L_MOBILEDB values('abcdefghij','广东','东莞','0769','523000','');";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    LocationTable t;
+    t.Assign(ResultSet::Run(db, "select * from T_L_MOBILEDB"));
+    sqlite3_close(db);
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string buffer;
+  std::string_view clean = CleanNumber(text, buffer);
+  (void)clean.size();
+  bool landline = false;
+  std::int32_t row = LookupNumber(Table(), text, landline);
+  if (row < -1 || (row >= 0 && static_cast<std::size_t>(row) >= Table().RowCount())) std::abort();
+  if (row >= 0) (void)Table().Field(row, LocField::City).size();
+  return 0;
+}
