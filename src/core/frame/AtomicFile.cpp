@@ -60,6 +60,7 @@ void AtomicFile::Commit(bool sync) {
   CloseFd();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", target_);
   committed_ = true;
+  if (!sync) return;
   // The rename itself reaches the disk with the folder's entry. The file is
   // whole either way, so a folder that cannot be synced is no failure.
   fs::path folder = target_.parent_path();
