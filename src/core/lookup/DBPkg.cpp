@@ -1,6 +1,5 @@
 #include "lookup/DBPkg.h"
 
-#include <cstring>
 #include <limits>
 
 #include "frame/ErrorLog.h"
@@ -101,58 +100,6 @@ ResultSet ResultSet::Run(sqlite3* db, std::string_view sql) {
   r.text_.shrink_to_fit();
   r.offsets_.shrink_to_fit();
   return r;
-}
-
-namespace {
-template <typename T>
-void Put(std::string& out, T v) {
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-template <typename T>
-bool Get(std::string_view& in, T& v) {
-  if (in.size() < sizeof v) return false;
-  std::memcpy(&v, in.data(), sizeof v);
-  in.remove_prefix(sizeof v);
-  return true;
-}
-}  // namespace
-
-void ResultSet::AppendBytes(std::string& out) const {
-  Put<std::uint64_t>(out, columns_.size());
-  for (const auto& c : columns_) {
-    Put<std::uint64_t>(out, c.size());
-    out += c;
-  }
-  Put<std::uint64_t>(out, rows_);
-  Put<std::uint64_t>(out, text_.size());
-  out += text_;
-  out.append(reinterpret_cast<const char*>(offsets_.data()), offsets_.size() * sizeof(std::uint32_t));
-}
-
-bool ResultSet::FromBytes(std::string_view in, ResultSet& r) {
-  std::uint64_t ncols, len, rows, textLen;
-  if (!Get(in, ncols) || ncols > 4096) return false;
-  r.columns_.clear();
-  for (std::uint64_t i = 0; i < ncols; ++i) {
-    if (!Get(in, len) || len > in.size()) return false;
-    r.columns_.emplace_back(in.substr(0, len));
-    in.remove_prefix(len);
-  }
-  if (!Get(in, rows) || !Get(in, textLen) || textLen > in.size()) return false;
-  r.text_.assign(in.substr(0, textLen));
-  in.remove_prefix(textLen);
-  const std::uint64_t cells = rows * ncols;
-  if (ncols && cells / ncols != rows) return false;
-  if (in.size() != (cells + 1) * sizeof(std::uint32_t)) return false;
-  r.offsets_.resize(cells + 1);
-  std::memcpy(r.offsets_.data(), in.data(), in.size());
-  // Offsets must rise and stay inside the text, or Value() would read out
-  // of bounds.
-  if (r.offsets_[0] != 0 || r.offsets_.back() != textLen) return false;
-  for (std::size_t i = 1; i < r.offsets_.size(); ++i)
-    if (r.offsets_[i] < r.offsets_[i - 1]) return false;
-  r.rows_ = rows;
-  return true;
 }
 
 bool DBPkg::OpenQuery(std::string_view sql, std::string& errorText) {

@@ -63,11 +63,6 @@ class ResultSet {
   // Runs a statement and collects its result. Throws DatabaseError.
   static ResultSet Run(sqlite3* db, std::string_view sql);
 
-  // A flat byte image of the result, and back; FromBytes returns false for
-  // an image that is damaged or of another layout.
-  void AppendBytes(std::string& out) const;
-  static bool FromBytes(std::string_view in, ResultSet& out);
-
  private:
   friend class ResultCollector;
   std::vector<std::string> columns_;
