@@ -230,13 +230,13 @@ bool GetText(std::string_view& in, std::string& text) {
 }
 void PutArray(std::string& out, const std::vector<std::uint32_t>& a) {
   Put<std::uint64_t>(out, a.size());
-  out.append(reinterpret_cast<const char*>(a.data()), a.size() * sizeof(std::uint32_t));
+  if (!a.empty()) out.append(reinterpret_cast<const char*>(a.data()), a.size() * sizeof(std::uint32_t));
 }
 bool GetArray(std::string_view& in, std::vector<std::uint32_t>& a) {
   std::uint64_t n;
   if (!Get(in, n) || n > in.size() / sizeof(std::uint32_t)) return false;
   a.resize(n);
-  std::memcpy(a.data(), in.data(), n * sizeof(std::uint32_t));
+  if (n) std::memcpy(a.data(), in.data(), n * sizeof(std::uint32_t));
   in.remove_prefix(n * sizeof(std::uint32_t));
   return true;
 }

@@ -88,6 +88,15 @@ TEST_F(CompactLocationTableTest, CompactTableAndItsImageAnswerLikeTheRows) {
   LocationTable copy;
   ASSERT_TRUE(copy.FromBytes(image));
   ExpectAnswersLikeTheRows(copy, Rows());
+
+  // A table without rows has empty arrays in its image.
+  LocationTable empty;
+  empty.Assign(ResultSet{});
+  image.clear();
+  empty.AppendBytes(image);
+  ASSERT_TRUE(copy.FromBytes(image));
+  EXPECT_EQ(copy.RowCount(), 0u);
+  EXPECT_EQ(copy.FindNum("1380013"), -1);
 }
 
 TEST_F(CompactLocationTableTest, MissingColumnsReadAsEmptyAndAreNotSearched) {
