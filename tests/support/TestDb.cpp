@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace phoneloc::test {
 
 void ExecSql(const std::filesystem::path& file, const std::string& sql) {
@@ -50,6 +52,17 @@ std::vector<LocRow> SampleRows() {
       {"1890755", "广东", "深圳", "0755", "518000", "中国电信"},
       {"1330755", "广东", "东莞", "0755", "523000", "中国电信"},
   };
+}
+
+std::unique_ptr<AppCore> OpenSampleCore(const std::filesystem::path& dir, Reporter& reporter) {
+  MakeTestDatabase(dir / "Data.mdb", SampleRows());
+  auto core = std::make_unique<AppCore>(dir, reporter);
+  core->InitGlobalObjects();
+  if (!core->LoadLocationDatabase()) {
+    ADD_FAILURE() << "the sample database did not load";
+    return nullptr;
+  }
+  return core;
 }
 
 }  // namespace phoneloc::test

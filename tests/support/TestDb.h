@@ -1,8 +1,12 @@
 #pragma once
 // Small location databases made in the tests.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "frame/Reporter.h"
+#include "lookup/LocationDatabase.h"
 
 namespace phoneloc::test {
 
@@ -21,5 +25,9 @@ void ExecSql(const std::filesystem::path& file, const std::string& sql);
 // A handful of rows used across tests: 1380013 Beijing, 1391234 Changzhou,
 // area codes 010, 0755, 0519, and a second 0755 row for another city.
 std::vector<LocRow> SampleRows();
+
+// The program's core over a new database of SampleRows() in dir, loaded;
+// null (with a test failure) when it does not load.
+std::unique_ptr<AppCore> OpenSampleCore(const std::filesystem::path& dir, Reporter& reporter);
 
 }  // namespace phoneloc::test

@@ -30,10 +30,8 @@ constexpr const char* kNumbers[] = {
 class StatisticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows());
-    core_ = std::make_unique<AppCore>(dir_.path(), host_.reporter);
-    core_->InitGlobalObjects();
-    ASSERT_TRUE(core_->LoadLocationDatabase());
+    core_ = test::OpenSampleCore(dir_.path(), host_.reporter);
+    ASSERT_TRUE(core_);
     Run(false);
   }
   // With the optional columns on or off: the counts must not depend on them.

@@ -22,10 +22,8 @@ using test::TempDir;
 class BadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows());
-    core_ = std::make_unique<AppCore>(dir_.path(), host_.reporter);
-    core_->InitGlobalObjects();
-    ASSERT_TRUE(core_->LoadLocationDatabase());
+    core_ = test::OpenSampleCore(dir_.path(), host_.reporter);
+    ASSERT_TRUE(core_);
   }
   std::vector<std::string> Rows() const {
     std::vector<std::string> out;

@@ -20,10 +20,8 @@ using test::WriteFile;
 class BatchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows());
-    core_ = std::make_unique<AppCore>(dir_.path(), host_.reporter);
-    core_->InitGlobalObjects();
-    ASSERT_TRUE(core_->LoadLocationDatabase());
+    core_ = test::OpenSampleCore(dir_.path(), host_.reporter);
+    ASSERT_TRUE(core_);
     Switches(0, 0, 0);
   }
   void Switches(int a, int p, int r) {
