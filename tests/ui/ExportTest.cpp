@@ -40,15 +40,6 @@ bool Exists(const AppFolder& folder, const std::string& name) {
   return std::filesystem::exists(folder / name);
 }
 
-// The lines of a CSV export without its BOM; fields split at commas (the
-// test data has none inside).
-QList<QStringList> CsvRows(const std::string& bytes) {
-  QString text = QString::fromUtf8(bytes);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  QList<QStringList> rows;
-  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) rows << line.split(',');
-  return rows;
-}
 
 void ClickExport(TfrmF_Main& w) { Find<QToolButton>(&w, "btnExport")->click(); }
 

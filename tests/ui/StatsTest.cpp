@@ -90,13 +90,6 @@ void ClickTableRow(TfrmF_Main& w, const char* table, int row) {
   QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, 0)).center());
 }
 
-QList<QStringList> CsvRows(const std::string& bytes) {
-  QString text = QString::fromUtf8(bytes);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  QList<QStringList> rows;
-  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) rows << line.split(',');
-  return rows;
-}
 
 }  // namespace
 

@@ -78,4 +78,12 @@ void RunMemoBatch(TfrmF_Main& window, const QString& text) {
   Find<QPushButton>(&window, "btnStart")->click();
 }
 
+QList<QStringList> CsvRows(const std::string& bytes) {
+  QString text = QString::fromUtf8(bytes);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  QList<QStringList> rows;
+  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) rows << line.split(',');
+  return rows;
+}
+
 }  // namespace phoneloc::ui::test

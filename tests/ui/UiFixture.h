@@ -3,7 +3,9 @@
 // small location database, the main window opened over it, and helpers to
 // find controls and to answer modal windows.
 #include <QPointer>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -48,6 +50,10 @@ void OnNextModal(std::function<void(QWidget* modal)> action);
 // The text of the last recorded message box, "" when none.
 QString LastBoxText();
 int BoxCount();
+
+// The lines of a CSV export without its BOM; fields split at commas (the
+// test data has none inside).
+QList<QStringList> CsvRows(const std::string& bytes);
 
 // Runs a batch over the given memo text from the start button.
 void RunMemoBatch(TfrmF_Main& window, const QString& text);
