@@ -134,10 +134,4 @@ void DBPkg::Close() {
   active_ = false;
 }
 
-ResultSet DBPkg::TakeResult() {
-  ResultSet r = std::move(result_);
-  result_ = ResultSet{};
-  return r;
-}
-
 }  // namespace phoneloc

@@ -87,7 +87,6 @@ class DBPkg {
   void Close();
   bool Active() const { return active_; }
   const ResultSet& Result() const { return result_; }
-  ResultSet TakeResult();
 
   DBConnection* Connection = nullptr;
 

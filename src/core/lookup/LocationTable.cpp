@@ -95,10 +95,8 @@ void LocationTable::Builder::Columns(const std::vector<std::string>& names) {
 std::uint32_t LocationTable::Builder::Combination(const std::string_view* fields) {
   // Rows come sorted by NUM, and neighbours mostly share their place.
   if (last_ != UINT32_MAX) {
-    const std::uint32_t* o = &t_.comboOffsets_[last_ * kLocFieldCount];
     bool same = true;
-    for (int f = 0; f < kLocFieldCount && same; ++f)
-      same = fields[f] == std::string_view(t_.comboText_.data() + o[f], o[f + 1] - o[f]);
+    for (int f = 0; f < kLocFieldCount && same; ++f) same = fields[f] == t_.ComboField(last_, f);
     if (same) return last_;
   }
   key_.clear();
@@ -136,9 +134,7 @@ void LocationTable::Builder::AppendTable(const LocationTable& other) {
   std::vector<std::uint32_t> ids(other.CombinationCount());
   for (std::size_t c = 0; c < ids.size(); ++c) {
     std::string_view fields[kLocFieldCount];
-    const std::uint32_t* o = &other.comboOffsets_[c * kLocFieldCount];
-    for (int f = 0; f < kLocFieldCount; ++f)
-      fields[f] = std::string_view(other.comboText_.data() + o[f], o[f + 1] - o[f]);
+    for (int f = 0; f < kLocFieldCount; ++f) fields[f] = other.ComboField(c, f);
     ids[c] = Combination(fields);
   }
   const std::size_t base = t_.numText_.size();

@@ -70,9 +70,7 @@ class LocationTable {
 
   // Empty text for row -1.
   std::string_view Field(std::int32_t row, LocField f) const {
-    if (row < 0) return {};
-    const std::uint32_t* o = &comboOffsets_[rowCombo_[static_cast<std::size_t>(row)] * kLocFieldCount + static_cast<std::size_t>(f)];
-    return std::string_view(comboText_.data() + o[0], o[1] - o[0]);
+    return row < 0 ? std::string_view{} : ComboField(rowCombo_[static_cast<std::size_t>(row)], static_cast<int>(f));
   }
   std::string_view Num(std::int32_t row) const {
     if (row < 0) return {};
@@ -132,6 +130,10 @@ class LocationTable {
     std::int32_t Find(std::string_view key) const;
   };
   void BuildIndexes();
+  std::string_view ComboField(std::size_t combo, int f) const {
+    const std::uint32_t* o = &comboOffsets_[combo * kLocFieldCount + static_cast<std::size_t>(f)];
+    return std::string_view(comboText_.data() + o[0], o[1] - o[0]);
+  }
 
   bool hasNum_ = false;   // the NUM column exists
   bool hasArea_ = false;  // the AREACODE column exists
