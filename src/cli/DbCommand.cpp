@@ -38,6 +38,14 @@ int Import(std::vector<std::string> args, Streams io) {
   for (const auto& src : s.sources) {
     io.err << src.name << ": " << (src.kind == SourceKind::PhoneDat ? "phone.dat" : "CSV") << ", "
            << src.rowsRead << " rows read, " << src.duplicates << " duplicate prefixes ignored";
+    if (src.skipped) {
+      io.err << ", " << src.skipped << " entries skipped (at byte";
+      if (src.skippedAt.size() > 1) io.err << 's';
+      for (std::size_t i = 0; i < src.skippedAt.size(); ++i) io.err << (i ? ", " : " ") << src.skippedAt[i];
+      if (src.skipped > src.skippedAt.size()) io.err << ", ...";
+      io.err << "; first: " << src.firstSkipReason << ')';
+    }
+    if (src.unknownCardTypes) io.err << ", " << src.unknownCardTypes << " with unknown card type (未知)";
     if (!src.date.empty()) io.err << ", date " << src.date;
     io.err << '\n';
   }

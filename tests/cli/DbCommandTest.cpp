@@ -78,7 +78,9 @@ TEST_F(DbCommandTest, ImportLayersTheSourcesAndTheProgramReadsTheResult) {
   Result r = Run({"db", "import", P("base.dat"), P("fix.csv"), "-o", P("Data.mdb")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, P("base.dat") + ": phone.dat, 4 rows read, 0 duplicate prefixes ignored, date 2022-10\n" +
+  EXPECT_EQ(r.err, P("base.dat") +
+                       ": phone.dat, 4 rows read, 0 duplicate prefixes ignored, 1 with unknown card type (未知), "
+                       "date 2022-10\n" +
                        P("fix.csv") + ": CSV, 3 rows read, 1 duplicate prefixes ignored\n" + P("Data.mdb") +
                        ": 5 rows written (1 replaced by later sources), date 2022-10\n");
 
@@ -146,7 +148,7 @@ TEST_F(DbCommandTest, FailedImportLeavesTheOldDatabaseWhole) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"cut.dat", "cut.dat: byte 33: the file is truncated inside an index entry"},
       {"noindex.dat", "noindex.dat: byte 6: the file is truncated"},
-      {"short.dat", "short.dat: byte 8: the record"},
+      {"short.dat", "short.dat: byte 29: none of the 1 index entries is usable; the first: the record"},
       {"bad.csv", "bad.csv: line 3: NUM \"13800\" is not a seven-digit prefix"},
       {"missing.csv", "missing.csv"},
   };
@@ -161,6 +163,25 @@ TEST_F(DbCommandTest, FailedImportLeavesTheOldDatabaseWhole) {
   Result r = Run({"db", "import", P("base.dat"), "-o", P("no/such/folder/Data.mdb")});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(DbCommandTest, ImportReportsSkippedIndexEntries) {
+  // Entries 2 and 3 (bytes 8 + records + 9 and + 18) carry prefixes no
+  // mobile number has; the rest imports.
+  const std::vector<Entry> entries = {{1380013, "北京|北京|100000|010", 1},
+                                      {2000000, "北京|北京|100000|010", 1},
+                                      {9999999, "北京|北京|100000|010", 1},
+                                      {1391234, "江苏|常州|213000|0519", 7}};
+  const std::string dat = MakeDat("2306", entries);
+  const std::size_t indexAt = dat.size() - 9 * entries.size();
+  test::WriteFile(dir_ / "part.dat", dat);
+  Result r = Run({"db", "import", P("part.dat"), "-o", P("Data.mdb")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, P("part.dat") + ": phone.dat, 2 rows read, 0 duplicate prefixes ignored, 2 entries skipped (at bytes " +
+                       std::to_string(indexAt + 9) + ", " + std::to_string(indexAt + 18) +
+                       "; first: prefix 2000000 is not a mobile prefix from 1000000 to 1999999), date 2023-06\n" +
+                       P("Data.mdb") + ": 2 rows written, date 2023-06\n");
+  EXPECT_EQ(ReadDatabaseInfo(dir_ / "Data.mdb").rows, 2u);
 }
 
 TEST_F(DbCommandTest, InfoShowsCountsAndSegmentCoverage) {

@@ -22,8 +22,9 @@ namespace {
 
 constexpr std::size_t kDatHeader = 8;
 constexpr std::size_t kDatEntry = 9;
-constexpr std::uint32_t kMinPrefix = 1000000;
-constexpr std::uint32_t kMaxPrefix = 9999999;
+// Mobile numbers begin with 1; an index entry outside this range is damage.
+constexpr std::uint32_t kMinDatPrefix = 1000000;
+constexpr std::uint32_t kMaxDatPrefix = 1999999;
 // Every seven-digit prefix with long names fits in a few hundred MB; a
 // larger source is no location table (or a device that never ends).
 constexpr std::uint64_t kMaxSourceBytes = 1ull << 30;
@@ -273,29 +274,38 @@ ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
   out.date = VersionToDate(b.substr(0, 4));
 
   const std::string_view records = b.substr(0, indexAt);
-  const bool gbk = DetectEncoding(records.substr(kDatHeader)) == TextEncoding::Gbk;
+  // Files saved by text editors may carry a BOM in front of the first
+  // record; entries then point either at the BOM or just behind it.
+  std::size_t firstRecord = kDatHeader;
+  if (records.substr(kDatHeader).starts_with("\xEF\xBB\xBF")) firstRecord += 3;
+  const bool gbk = DetectEncoding(records.substr(firstRecord)) == TextEncoding::Gbk;
 
   struct Record {
     std::string province, city, postCode, areaCode;
   };
   std::vector<Record> decoded;
-  std::unordered_map<std::uint32_t, std::uint32_t> byOffset;
-  auto recordAt = [&](std::uint32_t at, std::size_t entryAt) -> const Record& {
-    auto it = byOffset.find(at);
-    if (it != byOffset.end()) return decoded[it->second];
+  std::vector<std::string> faults;
+  // Offset -> index into decoded (>= 0) or into faults (-1 - i). Many
+  // entries share a record; a bad one is judged once, so that a damaged
+  // record costs one search for its NUL, not one per entry.
+  std::unordered_map<std::uint32_t, std::int64_t> byOffset;
+  auto judge = [&](std::uint32_t at) -> std::int64_t {
+    auto fault = [&](std::string what) {
+      faults.push_back(std::move(what));
+      return -static_cast<std::int64_t>(faults.size());
+    };
     if (at < kDatHeader || at >= indexAt)
-      Fail(source, Byte(entryAt + 4),
-           "record offset " + std::to_string(at) + " is outside the record area (bytes 8 to " +
-               std::to_string(indexAt) + ")");
-    // Records follow one another, each ended by its NUL. An offset into the
+      return fault("record offset " + std::to_string(at) + " is outside the record area (bytes 8 to " +
+                   std::to_string(indexAt) + ")");
+    // Records follow one another, each ended by its NUL. Decoding from the
     // middle of one would let a small file make every entry decode most of
-    // the record area again: time and memory growing with the square of
-    // the file's size.
-    if (at != kDatHeader && records[at - 1] != '\0')
-      Fail(source, Byte(entryAt + 4),
-           "record offset " + std::to_string(at) + " points inside a record, not at its start");
+    // the record area again: time and memory growing with the square of the
+    // file's size.
+    if (at == kDatHeader) at = static_cast<std::uint32_t>(firstRecord);
+    if (at != firstRecord && (at < firstRecord || records[at - 1] != '\0'))
+      return fault("record offset " + std::to_string(at) + " points inside a record, not at its start");
     const void* nul = std::memchr(records.data() + at, 0, records.size() - at);
-    if (!nul) Fail(source, Byte(at), "the record has no terminating NUL before the index");
+    if (!nul) return fault("the record at byte " + std::to_string(at) + " has no terminating NUL before the index");
     std::string_view raw = records.substr(at, static_cast<std::size_t>(static_cast<const char*>(nul) - (records.data() + at)));
     std::string text = gbk ? GbkToUtf8(raw) : SanitizeUtf8(raw);
     std::array<std::string_view, 4> f;
@@ -309,31 +319,46 @@ ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
       start = bar + 1;
     }
     if (n < 4)
-      Fail(source, Byte(at), "the record \"" + Excerpt(text) + "\" has " + std::to_string(n) +
-                                 " fields, needs 4 (province|city|postcode|areacode)");
+      return fault("the record \"" + Excerpt(text) + "\" at byte " + std::to_string(at) + " has " +
+                   std::to_string(n) + " fields, needs 4 (province|city|postcode|areacode)");
     decoded.push_back({std::string(f[0]), std::string(f[1]), std::string(f[2]), std::string(f[3])});
-    byOffset.emplace(at, static_cast<std::uint32_t>(decoded.size() - 1));
-    return decoded.back();
+    return static_cast<std::int64_t>(decoded.size() - 1);
   };
 
   const std::size_t entries = indexBytes / kDatEntry;
   out.rows.reserve(entries);
   PrefixSet seen;
+  auto skip = [&](std::size_t at, std::string_view why) {
+    if (out.skipped++ == 0) out.firstSkipReason = why;
+    if (out.skippedAt.size() < kSkippedOffsetsKept) out.skippedAt.push_back(at);
+  };
   for (std::size_t k = 0; k < entries; ++k) {
     const std::size_t at = indexAt + k * kDatEntry;
     const std::uint32_t prefix = Le32(b, at);
     const std::uint32_t recordOffset = Le32(b, at + 4);
     const auto type = static_cast<unsigned char>(b[at + 8]);
-    if (prefix < kMinPrefix || prefix > kMaxPrefix)
-      Fail(source, Byte(at), "prefix " + std::to_string(prefix) + " is not a seven-digit number");
-    const Record& r = recordAt(recordOffset, at);
+    if (prefix < kMinDatPrefix || prefix > kMaxDatPrefix) {
+      skip(at, "prefix " + std::to_string(prefix) + " is not a mobile prefix from 1000000 to 1999999");
+      continue;
+    }
+    auto [it, fresh] = byOffset.try_emplace(recordOffset, 0);
+    if (fresh) it->second = judge(recordOffset);
+    if (it->second < 0) {
+      skip(at, faults[static_cast<std::size_t>(-it->second - 1)]);
+      continue;
+    }
     if (!seen.Insert(prefix)) {
       ++out.duplicates;
       continue;
     }
-    out.rows.push_back({std::to_string(prefix), r.province, r.city, r.areaCode, r.postCode,
-                        std::string(CardTypeName(type))});
+    const Record& r = decoded[static_cast<std::size_t>(it->second)];
+    const std::string_view card = CardTypeName(type);
+    if (card == CardTypeName(0)) ++out.unknownCardTypes;
+    out.rows.push_back({std::to_string(prefix), r.province, r.city, r.areaCode, r.postCode, std::string(card)});
   }
+  if (entries > 0 && out.skipped == entries)
+    Fail(source, Byte(out.skippedAt.front()),
+         "none of the " + std::to_string(entries) + " index entries is usable; the first: " + out.firstSkipReason);
   return out;
 }
 
@@ -499,6 +524,10 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
     const ParsedSource& p = parsed.back();
     s.rowsRead = p.rows.size() + p.duplicates;
     s.duplicates = p.duplicates;
+    s.skipped = p.skipped;
+    s.skippedAt = p.skippedAt;
+    s.firstSkipReason = p.firstSkipReason;
+    s.unknownCardTypes = p.unknownCardTypes;
     s.date = p.date;
     summary.date = std::max(summary.date, p.date);
     newestFileDate = std::max(newestFileDate, FileDate(path));

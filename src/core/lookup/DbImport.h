@@ -27,12 +27,23 @@ class ImportError : public std::runtime_error {
 
 enum class SourceKind { PhoneDat, Csv };
 
+// How many byte offsets of skipped phone.dat index entries are kept for the
+// report: enough to find the damage with a hex viewer, few enough for a line.
+inline constexpr std::size_t kSkippedOffsetsKept = 5;
+
 struct ParsedSource {
   // In source order; of several rows with one prefix only the first.
   std::vector<LocationRow> rows;
   // The data's date as UPDATEDATE text; empty when the source has none.
   std::string date;
   std::size_t duplicates = 0;
+  // phone.dat index entries that gave no row: their number, the byte
+  // offsets of the first few and what was wrong with the first one.
+  std::size_t skipped = 0;
+  std::vector<std::size_t> skippedAt;
+  std::string firstSkipReason;
+  // Rows whose card type code has no name (they read 未知).
+  std::size_t unknownCardTypes = 0;
 };
 
 // ".csv" and ".dat" decide (any letter case); otherwise a file whose header
@@ -50,10 +61,14 @@ std::string_view CardTypeName(unsigned code);
 std::string VersionToDate(std::string_view version);
 
 // phone.dat: 4 bytes version, 32-bit LE offset of the index; NUL-ended
-// records "province|city|postcode|areacode" from byte 8; 9-byte index
-// entries (LE prefix, LE record offset, card type byte) up to the end.
-// Record text may be UTF-8 or GBK, detected once over all records.
-// Throws ImportError.
+// records "province|city|postcode|areacode" from byte 8 (after a UTF-8 BOM
+// if the record area starts with one); 9-byte index entries (LE prefix, LE
+// record offset, card type byte) up to the end. Record text may be UTF-8 or
+// GBK, detected once over all records. An index entry whose prefix is not
+// within 1000000-1999999, or whose record offset is not the start of a
+// sound record, is skipped and counted. Throws ImportError when the header
+// or the index's size is wrong, or when the index has entries and none of
+// them is usable.
 ParsedSource ParsePhoneDat(std::string_view bytes, std::string_view sourceName);
 
 // A CSV table with a header row naming its columns (NUM required; PROVINCE,
@@ -89,6 +104,10 @@ struct SourceSummary {
   SourceKind kind = SourceKind::Csv;
   std::size_t rowsRead = 0;  // duplicates included
   std::size_t duplicates = 0;
+  std::size_t skipped = 0;  // see ParsedSource
+  std::vector<std::size_t> skippedAt;
+  std::string firstSkipReason;
+  std::size_t unknownCardTypes = 0;
   std::string date;
 };
 

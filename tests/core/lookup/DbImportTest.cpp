@@ -114,6 +114,7 @@ TEST(PhoneDatTest, EveryTypeByteHasAName) {
     entries.push_back({static_cast<std::uint32_t>(1700000 + i), 0, static_cast<std::uint8_t>(cases[i].first)});
   ParsedSource s = ParsePhoneDat(MakeDat("2301", kRecords, entries).bytes, "t.dat");
   ASSERT_EQ(s.rows.size(), cases.size());
+  EXPECT_EQ(s.unknownCardTypes, 3u);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(CardTypeName(cases[i].first), cases[i].second) << cases[i].first;
     EXPECT_EQ(s.rows[i].runComp, cases[i].second) << cases[i].first;
@@ -171,27 +172,12 @@ TEST(PhoneDatTest, MalformedFilesNameTheFileAndTheByte) {
       {"cut inside the records",
        [&](std::string& b) { b.resize(base.indexAt - 2); },
        "bad.dat: byte 4: index offset " + idx + " is outside the file"},
-      {"record offset in the index",
-       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.indexAt)); },
-       "bad.dat: byte " + std::to_string(base.EntryAt(1) + 4) + ": record offset " + idx +
-           " is outside the record area"},
-      {"record offset past the end",
-       [&](std::string& b) { PutLe32(b, base.EntryAt(2) + 4, 0xFFFFFFF0u); },
-       "bad.dat: byte " + std::to_string(base.EntryAt(2) + 4) + ": record offset 4294967280 is outside"},
-      {"record offset in the header", [&](std::string& b) { PutLe32(b, base.EntryAt(0) + 4, 4); },
-       "bad.dat: byte " + std::to_string(base.EntryAt(0) + 4) + ": record offset 4 is outside"},
-      {"record offset inside a record",
-       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.recordAt[1] + 3)); },
-       "bad.dat: byte " + std::to_string(base.EntryAt(1) + 4) + ": record offset " +
-           std::to_string(base.recordAt[1] + 3) + " points inside a record"},
-      {"record without NUL", [&](std::string& b) { b[base.indexAt - 1] = 'x'; },
-       "bad.dat: byte " + std::to_string(base.recordAt[2]) + ": the record has no terminating NUL"},
-      {"six-digit prefix", [&](std::string& b) { PutLe32(b, base.EntryAt(2), 999999); },
-       "bad.dat: byte " + std::to_string(base.EntryAt(2)) + ": prefix 999999 is not a seven-digit number"},
-      {"eight-digit prefix", [&](std::string& b) { PutLe32(b, base.EntryAt(3), 10000000); },
-       "bad.dat: byte " + std::to_string(base.EntryAt(3)) + ": prefix 10000000 is not a seven-digit number"},
-      {"too few fields", [&](std::string& b) { b[base.recordAt[1] + std::string("江苏|常州|213000").size()] = '/'; },
-       "bad.dat: byte " + std::to_string(base.recordAt[1]) + ": the record \"江苏|常州|213000/0519\" has 3 fields"},
+      {"no entry usable",
+       [&](std::string& b) {
+         for (std::size_t k = 0; k < 4; ++k) PutLe32(b, base.EntryAt(k), 2000000 + static_cast<std::uint32_t>(k));
+       },
+       "bad.dat: byte " + std::to_string(base.EntryAt(0)) +
+           ": none of the 4 index entries is usable; the first: prefix 2000000 is not a mobile prefix"},
   };
   for (const auto& c : cases) {
     std::string b = base.bytes;
@@ -200,6 +186,89 @@ TEST(PhoneDatTest, MalformedFilesNameTheFileAndTheByte) {
     EXPECT_EQ(msg.rfind(c.expected, 0), 0u) << c.what << "\n" << msg;
     EXPECT_EQ(msg.find('\n'), std::string::npos) << c.what;
   }
+}
+
+TEST(PhoneDatTest, ABadIndexEntryIsSkippedAndCounted) {
+  const Dat base = SampleDat();
+  // Each damages one entry, or the record only that entry points to.
+  struct Case {
+    const char* what;
+    std::size_t entry;
+    std::function<void(std::string&)> damage;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"six-digit prefix", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1), 999999); },
+       "prefix 999999 is not a mobile prefix from 1000000 to 1999999"},
+      {"eight-digit prefix", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1), 10000000); },
+       "prefix 10000000 is not a mobile prefix"},
+      {"prefix of a landline", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1), 2000000); },
+       "prefix 2000000 is not a mobile prefix"},
+      {"record offset in the index", 1,
+       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.indexAt)); },
+       "record offset " + std::to_string(base.indexAt) + " is outside the record area"},
+      {"record offset past the end", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, 0xFFFFFFF0u); },
+       "record offset 4294967280 is outside the record area"},
+      {"record offset in the header", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, 4); },
+       "record offset 4 is outside the record area"},
+      {"record offset inside a record", 1,
+       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.recordAt[1] + 3)); },
+       "record offset " + std::to_string(base.recordAt[1] + 3) + " points inside a record"},
+      {"record without NUL", 3, [&](std::string& b) { b[base.indexAt - 1] = 'x'; },
+       "the record at byte " + std::to_string(base.recordAt[2]) + " has no terminating NUL"},
+      {"too few fields", 0,
+       [&](std::string& b) { b[base.recordAt[1] + std::string("江苏|常州|213000").size()] = '/'; },
+       "the record \"江苏|常州|213000/0519\" at byte " + std::to_string(base.recordAt[1]) + " has 3 fields"},
+  };
+  const std::vector<std::string> all = {"1391234", "1380013", "1300000", "1890755"};
+  for (const auto& c : cases) {
+    std::string b = base.bytes;
+    c.damage(b);
+    ParsedSource s;
+    ASSERT_NO_THROW(s = ParsePhoneDat(b, "bad.dat")) << c.what;
+    EXPECT_EQ(s.skipped, 1u) << c.what;
+    EXPECT_EQ(s.skippedAt, std::vector<std::size_t>{base.EntryAt(c.entry)}) << c.what;
+    EXPECT_EQ(s.firstSkipReason.rfind(c.reason, 0), 0u) << c.what << "\n" << s.firstSkipReason;
+    std::vector<std::string> nums, want = all;
+    for (const auto& r : s.rows) nums.push_back(r.num);
+    want.erase(want.begin() + static_cast<long>(c.entry));
+    EXPECT_EQ(nums, want) << c.what;
+  }
+
+  // Many bad entries: all counted, the first few offsets kept.
+  std::vector<DatEntry> entries;
+  for (std::uint32_t i = 0; i < 8; ++i) entries.push_back({3000000 + i, 0, 1});
+  entries.push_back({1380013, 0, 1});
+  const Dat many = MakeDat("2210", kRecords, entries);
+  ParsedSource s = ParsePhoneDat(many.bytes, "many.dat");
+  ASSERT_EQ(s.rows.size(), 1u);
+  EXPECT_EQ(s.rows[0].num, "1380013");
+  EXPECT_EQ(s.skipped, 8u);
+  ASSERT_EQ(s.skippedAt.size(), kSkippedOffsetsKept);
+  for (std::size_t k = 0; k < kSkippedOffsetsKept; ++k) EXPECT_EQ(s.skippedAt[k], many.EntryAt(k));
+}
+
+TEST(PhoneDatTest, RecordAreaStartingWithAByteOrderMark) {
+  // The BOM sits where the first record would begin; entries point at it
+  // or just behind it, and both give the record without the mark.
+  Dat d = MakeDat("2306", {"\xEF\xBB\xBF" "北京|北京|100000|010", "江苏|常州|213000|0519"},
+                  {{1380013, 0, 1}, {1391234, 1, 1}, {1300000, 0, 2}});
+  std::string shifted = d.bytes;
+  PutLe32(shifted, d.EntryAt(2) + 4, d.recordAt[0] + 3);
+  for (const std::string& bytes : {d.bytes, shifted}) {
+    ParsedSource s = ParsePhoneDat(bytes, "bom.dat");
+    EXPECT_EQ(s.skipped, 0u);
+    ASSERT_EQ(s.rows.size(), 3u);
+    EXPECT_EQ(s.rows[0], (LocationRow{"1380013", "北京", "北京", "010", "100000", "中国移动"}));
+    EXPECT_EQ(s.rows[2], (LocationRow{"1300000", "北京", "北京", "010", "100000", "中国联通"}));
+    EXPECT_EQ(s.rows[1].city, "常州");
+  }
+  // An offset into the mark itself is inside a record.
+  std::string intoMark = d.bytes;
+  PutLe32(intoMark, d.EntryAt(2) + 4, d.recordAt[0] + 1);
+  ParsedSource s = ParsePhoneDat(intoMark, "bom.dat");
+  EXPECT_EQ(s.skipped, 1u);
+  EXPECT_EQ(s.rows.size(), 2u);
 }
 
 TEST(PhoneDatTest, NoDamageMakesItReadOutsideTheBuffer) {
