@@ -1,12 +1,16 @@
 // Checks the Data.mdb that phoneloc-mkdb writes into the application folder:
 // the rows users will see for well-known numbers, and the consistency rules
 // every row must keep (one area code and postcode per city, postcodes inside
-// their province's range, short place names, known operators).
+// their province's range, short place names, known operators, no place that
+// no longer exists). Also runs phoneloc-mkdb on a small made-up geocoder
+// table, for the rules the installed data does not exercise.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -132,7 +137,11 @@ TEST_F(DefaultDb, KnownPrefixesGiveTheExpectedPlaces) {
       {"1700000", "北京", "北京", "010", "100000", "中国电信虚拟运营商"},
       {"1705000", "北京", "北京", "010", "100000", "中国移动虚拟运营商"},
       {"1709000", "北京", "北京", "010", "100000", "中国联通虚拟运营商"},
-      {"1349000", "北京", "北京", "010", "100000", "中国电信"},
+      {"1349045", "福建", "泉州", "0595", "362000", "中国电信"},
+      // The geocoder still says 巢湖, 襄樊 and 莱芜; the current cities answer.
+      {"1300002", "安徽", "合肥", "0551", "230000", "中国联通"},
+      {"1303520", "湖北", "襄阳", "0710", "441000", "中国联通"},
+      {"1356340", "山东", "济南", "0531", "250000", "中国移动"},
   };
   for (const Row& expected : cases) {
     auto rows = Query("SELECT NUM, PROVINCE, CITY, AREACODE, POSTCODE, RUNCOMP FROM T_L_MOBILEDB WHERE NUM = ?",
@@ -142,10 +151,44 @@ TEST_F(DefaultDb, KnownPrefixesGiveTheExpectedPlaces) {
   }
 }
 
-TEST_F(DefaultDb, LeavesOutPrefixesPlacedOnlyInTheCountry) {
-  // The geocoder knows these only as "中国".
-  for (const char* num : {"1400000", "1990000"})
+TEST_F(DefaultDb, LeavesOutPrefixesPlacedOnlyInTheCountryOrByAWholeSegment) {
+  // The geocoder knows 1400000 and 1990000 only as "中国"; it places all of
+  // 1349 (satellite numbers) and 1451 in 北京 with one line each.
+  for (const char* num : {"1400000", "1990000", "1349000", "1349999", "1451000"})
     EXPECT_TRUE(Query("SELECT NUM FROM T_L_MOBILEDB WHERE NUM = ?", {num}).empty()) << num;
+}
+
+// Tab-separated data lines of a table under data/, header and comments
+// left out.
+std::vector<std::vector<std::string>> DataTable(const std::string& name) {
+  std::ifstream in(std::filesystem::path(PHONELOC_DATA_DIR) / name);
+  EXPECT_TRUE(in) << name;
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  for (bool header = true; std::getline(in, line); header = false) {
+    if (header || line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+TEST_F(DefaultDb, NoRetiredPlaceNameIsLeft) {
+  const auto renames = DataTable("renames.tsv");
+  ASSERT_GE(renames.size(), 3u);
+  for (const auto& r : renames) {
+    ASSERT_EQ(r.size(), 7u);
+    auto old = Query("SELECT COUNT(*) FROM T_L_MOBILEDB WHERE PROVINCE = ? AND CITY = ?", {r[0], r[1]});
+    EXPECT_EQ(old[0][0], "0") << r[0] << " " << r[1] << " is still in the database";
+    auto now = Query("SELECT DISTINCT AREACODE, POSTCODE FROM T_L_MOBILEDB WHERE PROVINCE = ? AND CITY = ?",
+                     {r[2], r[3]});
+    ASSERT_EQ(now.size(), 1u) << r[3];
+    EXPECT_EQ(now[0], (Row{r[4], r[5]})) << r[3];
+  }
 }
 
 TEST_F(DefaultDb, EveryCityHasOneWellFormedAreaCodeAndPostcode) {
@@ -209,11 +252,110 @@ TEST_F(DefaultDb, NamesOnlyKnownOperators) {
   }
 }
 
-TEST_F(DefaultDb, RecordsOneUpdateDate) {
+TEST_F(DefaultDb, IsDatedByItsLocationDataNotByThePackage) {
   auto rows = Query("SELECT UPDATEDATE FROM UPDATEDATE");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_FALSE(rows[0][0].empty());
-  EXPECT_NE(rows[0][0], "unknown");
+  // A day of data/geocoder-data-dates.tsv, or the library's version when the
+  // table knows no release up to it.
+  std::set<std::string> dates;
+  for (const auto& r : DataTable("geocoder-data-dates.tsv")) dates.insert(r.at(1));
+  EXPECT_TRUE(dates.contains(rows[0][0]) || rows[0][0].starts_with("libphonenumber ")) << rows[0][0];
+}
+
+// ---- the builder on a made-up geocoder table --------------------------------
+
+struct Built {
+  int status;
+  std::string output;
+};
+
+Built RunBuilder(const std::filesystem::path& dir, const std::string& geocoderData) {
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  };
+  write("86.txt", geocoderData);
+  write("segments.tsv", "SEGMENT\tRUNCOMP\n130\t中国联通\n134\t中国移动\n");
+  write("postcodes.tsv",
+        "PROVINCE\tCITY\tPOSTCODE\n北京\t北京\t100000\n上海\t上海\t200000\n江苏\t常州\t213000\n"
+        "山东\t济南\t250000\n湖北\t襄阳\t441000\n广东\t深圳\t518000\n");
+  write("renames.tsv",
+        "OLD_PROVINCE\tOLD_CITY\tPROVINCE\tCITY\tAREACODE\tPOSTCODE\tREASON\n"
+        "湖北\t襄樊\t湖北\t襄阳\t0710\t441000\trenamed in 2010\n");
+  const std::filesystem::path tool = std::filesystem::path(PHONELOC_APP_DIR) / "phoneloc-mkdb";
+  const std::string command = "'" + tool.string() + "' --segments '" + (dir / "segments.tsv").string() +
+                              "' --postcodes '" + (dir / "postcodes.tsv").string() + "' --renames '" +
+                              (dir / "renames.tsv").string() + "' --geocoder-data '" + (dir / "86.txt").string() +
+                              "' --date 2020-01-01 -o '" + (dir / "Data.mdb").string() + "' 2>&1";
+  Built b{-1, {}};
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return b;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) b.output.append(buf, n);
+  b.status = ::pclose(pipe);
+  return b;
+}
+
+std::vector<Row> ReadRows(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::vector<Row> rows;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT NUM, CITY, AREACODE, POSTCODE FROM T_L_MOBILEDB ORDER BY NUM", -1, &st, nullptr);
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+      Row r;
+      for (int c = 0; c < 4; ++c) r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+      rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST(DefaultDbBuilder, SpreadsRunsOfPrefixesButNotWholeSegments) {
+  phoneloc::test::TempDir dir;
+  const Built b = RunBuilder(dir.path(),
+                             "# made up\n"
+                             "8610|北京市\n"                 // a landline area: not a mobile prefix
+                             "8613000|江苏省常州市\n"        // 100 prefixes 1300000-1300099
+                             "86130001|山东省济南市\n"       // ten of them: 1300010-1300019
+                             "861300055|湖北省襄樊市\n"      // one, under its old name
+                             "861301|北京市\n"               // a whole four-digit segment
+                             "861301234|上海市\n"            // one prefix inside it
+                             "86134|广东省深圳市\n"          // a whole three-digit segment
+                             "861340000|中国\n");            // the country only
+  ASSERT_EQ(b.status, 0) << b.output;
+  EXPECT_NE(b.output.find("2 geocoder entries placing a whole segment in one city not spread over their "
+                          "prefixes (1301, 134; 10998 prefixes left out)"),
+            std::string::npos)
+      << b.output;
+  EXPECT_NE(b.output.find("wrote 101 prefixes"), std::string::npos) << b.output;
+
+  const std::vector<Row> rows = ReadRows(dir / "Data.mdb");
+  ASSERT_EQ(rows.size(), 101u);
+  EXPECT_EQ(rows.front(), (Row{"1300000", "常州", "0519", "213000"}));
+  EXPECT_EQ(rows[10], (Row{"1300010", "济南", "0531", "250000"}));
+  EXPECT_EQ(rows[19], (Row{"1300019", "济南", "0531", "250000"}));
+  EXPECT_EQ(rows[20], (Row{"1300020", "常州", "0519", "213000"}));
+  EXPECT_EQ(rows[55], (Row{"1300055", "襄阳", "0710", "441000"}));
+  EXPECT_EQ(rows[99], (Row{"1300099", "常州", "0519", "213000"}));
+  EXPECT_EQ(rows.back(), (Row{"1301234", "上海", "021", "200000"}));
+}
+
+TEST(DefaultDbBuilder, APrefixSplitBetweenPlacesIsLeftOut) {
+  phoneloc::test::TempDir dir;
+  const Built b = RunBuilder(dir.path(),
+                             "861300000|江苏省常州市\n"
+                             "8613000010|江苏省常州市\n"     // finer, same place: kept
+                             "8613000020|北京市\n"
+                             "8613000021|上海市\n");         // 1300002 split: left out
+  ASSERT_EQ(b.status, 0) << b.output;
+  EXPECT_NE(b.output.find("left out 1 prefixes the geocoder splits between several places"), std::string::npos)
+      << b.output;
+  const std::vector<Row> rows = ReadRows(dir / "Data.mdb");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "1300000");
+  EXPECT_EQ(rows[1], (Row{"1300001", "常州", "0519", "213000"}));
 }
 
 }  // namespace

@@ -106,4 +106,41 @@ std::map<Place, std::string> PostcodeTable::Unused() const {
   return unused;
 }
 
+RenameTable RenameTable::Load(const std::string& path) {
+  RenameTable table;
+  ReadTable(path, 7, [&](const std::vector<std::string>& f, const std::string& where) {
+    for (std::size_t i = 0; i < 4; ++i)
+      if (f[i].empty()) throw std::runtime_error(where + ": provinces and cities must not be empty");
+    Place old{f[0], f[1]};
+    Place current{f[2], f[3]};
+    if (old == current) throw std::runtime_error(where + ": the new name is the old one: " + f[1]);
+    const std::string& code = f[4];
+    if (!AllDigits(code) || code[0] != '0' || code.size() < 3 || code.size() > 4)
+      throw std::runtime_error(where + ": area code must be 3 or 4 digits starting with 0: " + code);
+    if (!AllDigits(f[5]) || f[5].size() != 6) throw std::runtime_error(where + ": postcode must be 6 digits: " + f[5]);
+    if (f[6].empty()) throw std::runtime_error(where + ": a rename needs its reason");
+    if (!table.byOld_.emplace(old, Rename{current, code, f[5], f[6]}).second)
+      throw std::runtime_error(where + ": old place listed twice: " + f[0] + " " + f[1]);
+  });
+  for (const auto& [old, rename] : table.byOld_)
+    if (table.byOld_.contains(rename.current))
+      throw std::runtime_error(path + ": " + old.city + " is renamed to " + rename.current.city +
+                               ", which is itself renamed; name the final city");
+  return table;
+}
+
+const Rename* RenameTable::Find(const Place& old) const {
+  auto it = byOld_.find(old);
+  if (it == byOld_.end()) return nullptr;
+  used_[old] = true;
+  return &it->second;
+}
+
+std::map<Place, Rename> RenameTable::Unused() const {
+  std::map<Place, Rename> unused;
+  for (const auto& [place, rename] : byOld_)
+    if (!used_.contains(place)) unused.emplace(place, rename);
+  return unused;
+}
+
 }  // namespace mkdb

@@ -1,5 +1,5 @@
 #pragma once
-// The two hand-kept tables the database is built from. Both are UTF-8,
+// The hand-kept tables the database is built from. Both are UTF-8,
 // tab-separated, with one header line; blank lines and '#' lines are
 // ignored. Any malformed line stops the build:
 // a silently skipped line would show up much later as a blank field in the
@@ -40,6 +40,31 @@ class PostcodeTable {
 
  private:
   std::map<Place, std::string> byPlace_;
+  mutable std::map<Place, bool> used_;
+};
+
+// OLD_PROVINCE<TAB>OLD_CITY<TAB>PROVINCE<TAB>CITY<TAB>AREACODE<TAB>POSTCODE<TAB>REASON:
+// a place the geocoder still names that no longer exists, and the city that
+// holds it now. The area code and postcode are the current city's, given
+// here because the geocoder's fixed-line data may know the city only by
+// its old name.
+struct Rename {
+  Place current;
+  std::string areaCode;
+  std::string postcode;
+  std::string reason;
+};
+
+class RenameTable {
+ public:
+  static RenameTable Load(const std::string& path);
+
+  const Rename* Find(const Place& old) const;
+  // Old names the geocoder no longer uses, so stale lines can be reported.
+  std::map<Place, Rename> Unused() const;
+
+ private:
+  std::map<Place, Rename> byOld_;
   mutable std::map<Place, bool> used_;
 };
 

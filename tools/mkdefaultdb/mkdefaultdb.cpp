@@ -1,19 +1,32 @@
 // phoneloc-mkdb: writes the Data.mdb that ships with the program.
 //
 //   phoneloc-mkdb --segments data/segments.tsv --postcodes data/postcodes.tsv
+//                 [--renames data/renames.tsv] [--geocoder-data zh/86.txt]
 //                 [--date yyyy-mm-dd] -o Data.mdb
 //
 // Every 7-digit mobile prefix from 1300000 to 1999999 that libphonenumber's
 // geocoder places in a province and city becomes one row. The operator comes
 // from the segment table, the postcode from the postcode table, the area code
-// from the geocoder's own fixed-line data. A city without a postcode or area
+// from the geocoder's own fixed-line data; a place that no longer exists is
+// replaced by the city that holds it now, with that city's area code and
+// postcode, as the rename table says. A city without a postcode or area
 // code, or a prefix without an operator, fails the build: gaps in the hand
 // kept tables are cheaper to fix here than to discover in the lookup window.
+//
+// The geocoder's table writes a run of prefixes of one city as one shorter
+// prefix: ten or a hundred 7-digit prefixes in one line is how its data is
+// kept, and they are spread over their prefixes. A line that places a whole
+// segment (four digits or fewer, a thousand prefixes and more) in one city
+// is not: such lines name where a nationwide block is registered (the 1349
+// satellite numbers in 北京), not where its numbers live. They are counted
+// in the output.
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <unordered_map>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -40,10 +53,15 @@ using namespace mkdb;
 
 constexpr std::uint64_t kFirstPrefix = 1300000;
 constexpr std::uint64_t kLastPrefix = 1999999;
+// A table line with this many digits or fewer covers a whole segment.
+constexpr std::size_t kWholeSegmentDigits = 4;
+constexpr std::size_t kPrefixDigits = 7;
 
 struct Options {
   std::string segments;
   std::string postcodes;
+  std::string renames;
+  std::string geocoderData;
   std::string output;
   std::string date = PHONELOC_GEOCODER_DATA_DATE;
 };
@@ -62,7 +80,8 @@ struct Row {
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "phoneloc-mkdb: " << problem << "\n"
-            << "usage: phoneloc-mkdb --segments FILE --postcodes FILE [--date TEXT] -o OUT\n";
+            << "usage: phoneloc-mkdb --segments FILE --postcodes FILE [--renames FILE]\n"
+               "                     [--geocoder-data FILE] [--date TEXT] -o OUT\n";
   std::exit(2);
 }
 
@@ -78,6 +97,10 @@ Options ParseArgs(int argc, char** argv) {
       o.segments = value();
     else if (arg == "--postcodes")
       o.postcodes = value();
+    else if (arg == "--renames")
+      o.renames = value();
+    else if (arg == "--geocoder-data")
+      o.geocoderData = value();
     else if (arg == "-o" || arg == "--output")
       o.output = value();
     else if (arg == "--date")
@@ -157,11 +180,53 @@ void WriteDatabase(const std::string& path, const std::vector<Row>& rows, const 
   db.Close();
 }
 
+// The geocoder's mobile lines by their digits, with the 7-digit prefixes
+// that lines longer than a prefix split.
+class PrefixTable {
+ public:
+  explicit PrefixTable(std::vector<PrefixEntry> entries) : entries_(std::move(entries)) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const std::string& d = entries_[i].digits;
+      if (!byDigits_.emplace(d, i).second) throw std::runtime_error("the geocoder data lists " + d + " twice");
+      if (d.size() > kPrefixDigits) finer_[d.substr(0, kPrefixDigits)].push_back(i);
+    }
+  }
+
+  // The line that covers the whole prefix: the longest one of at most seven
+  // digits that begins it.
+  const PrefixEntry* Covering(const std::string& num) const {
+    for (std::size_t len = kPrefixDigits; len >= 1; --len) {
+      auto it = byDigits_.find(num.substr(0, len));
+      if (it != byDigits_.end()) return &entries_[it->second];
+    }
+    return nullptr;
+  }
+
+  // Lines that place parts of the prefix; empty for almost every prefix.
+  std::vector<const PrefixEntry*> Finer(const std::string& num) const {
+    std::vector<const PrefixEntry*> out;
+    auto it = finer_.find(num);
+    if (it != finer_.end())
+      for (std::size_t i : it->second) out.push_back(&entries_[i]);
+    return out;
+  }
+
+ private:
+  std::vector<PrefixEntry> entries_;
+  std::unordered_map<std::string, std::size_t> byDigits_;
+  std::unordered_map<std::string, std::vector<std::size_t>> finer_;
+};
+
 int Run(const Options& o) {
   const SegmentTable segments = SegmentTable::Load(o.segments);
   const PostcodeTable postcodes = PostcodeTable::Load(o.postcodes);
+  const RenameTable renames = o.renames.empty() ? RenameTable() : RenameTable::Load(o.renames);
   const Geocoder geocoder;
   const AreaCodeIndex areaCodes(geocoder);
+  // The library's own table is checked against its answers below, so that
+  // a misread table fails the build instead of filling the database.
+  const bool fromLibrary = o.geocoderData.empty();
+  const PrefixTable table(fromLibrary ? geocoder.MobileEntries() : Geocoder::ReadMobileEntries(o.geocoderData));
 
   // The geocoder answers with a few hundred distinct texts; each is resolved
   // once. std::map keeps the City addresses stable for the rows.
@@ -169,12 +234,45 @@ int Run(const Options& o) {
   std::set<std::string> provinceOnly;
   std::set<std::string> problems;
   std::set<std::string> uncovered;  // 4-digit segments without an operator
+  std::set<std::string> wholeSegments;  // lines not spread
+  std::size_t leftOutOfSegments = 0;
+  std::size_t splitPrefixes = 0;
   std::size_t skippedProvinceOnly = 0;
+  std::size_t disagreements = 0;
   std::vector<Row> rows;
   rows.reserve(400000);
 
   for (std::uint64_t prefix = kFirstPrefix; prefix <= kLastPrefix; ++prefix) {
-    std::string description = geocoder.Describe(prefix * 10000);
+    std::string num = std::to_string(prefix);
+    const PrefixEntry* covering = table.Covering(num);
+    const std::vector<const PrefixEntry*> finer = table.Finer(num);
+    if (covering != nullptr && covering->digits.size() <= kWholeSegmentDigits && finer.empty()) {
+      wholeSegments.insert(covering->digits);
+      ++leftOutOfSegments;
+      continue;
+    }
+    std::string description;
+    if (!finer.empty()) {
+      // A prefix split between places has no one row to give; one whose
+      // parts all name the same place has.
+      description = finer.front()->description;
+      bool same = covering == nullptr || covering->digits.size() <= kWholeSegmentDigits ||
+                  covering->description == description;
+      for (const PrefixEntry* e : finer) same = same && e->description == description;
+      if (!same) {
+        ++splitPrefixes;
+        continue;
+      }
+    } else if (covering != nullptr) {
+      description = covering->description;
+    }
+    if (description == "中国") description.clear();  // the country only
+    if (fromLibrary && finer.empty() && geocoder.Describe(prefix * 10000) != description) {
+      if (++disagreements <= 5)
+        problems.insert("the geocoder's table gives \"" + description + "\" for " + num + ", its answer is \"" +
+                        geocoder.Describe(prefix * 10000) + "\"");
+      continue;
+    }
     if (description.empty()) continue;
 
     auto found = cities.find(description);
@@ -195,7 +293,21 @@ int Run(const Options& o) {
         ++skippedProvinceOnly;
         continue;
       }
-      City city{*place, areaCodes.CodeFor(*place).value_or(""), postcodes.PostcodeFor(*place).value_or("")};
+      City city;
+      if (const Rename* rename = renames.Find(*place)) {
+        city = City{rename->current, rename->areaCode, rename->postcode};
+        const std::string name = place->city + " -> " + rename->current.city;
+        if (areaCodes.CandidatesFor(rename->current) != nullptr &&
+            areaCodes.CodeFor(rename->current) != rename->areaCode)
+          problems.insert("rename " + name + ": the geocoder gives " + rename->current.city + " area code " +
+                          areaCodes.CodeFor(rename->current).value_or("") + ", the rename table " +
+                          rename->areaCode);
+        if (std::optional<std::string> own = postcodes.PostcodeFor(rename->current); own && *own != rename->postcode)
+          problems.insert("rename " + name + ": postcode " + rename->postcode + " in " + o.renames + ", " + *own +
+                          " in " + o.postcodes);
+      } else {
+        city = City{*place, areaCodes.CodeFor(*place).value_or(""), postcodes.PostcodeFor(*place).value_or("")};
+      }
       std::string name = place->province + " " + place->city + " (" + description + ")";
       if (city.areaCode.empty()) problems.insert("no area code for " + name);
       if (city.postcode.empty())
@@ -203,7 +315,6 @@ int Run(const Options& o) {
       found = cities.emplace(description, std::move(city)).first;
     }
 
-    std::string num = std::to_string(prefix);
     std::optional<std::string> op = segments.OperatorFor(num);
     if (!op) {
       uncovered.insert(num.substr(0, 4));
@@ -211,6 +322,8 @@ int Run(const Options& o) {
     }
     rows.push_back(Row{std::move(num), &found->second, std::move(*op)});
   }
+  if (disagreements > 5)
+    problems.insert("... and " + std::to_string(disagreements - 5) + " more prefixes where they disagree");
 
   // Name whole 3-digit segments where all ten 4-digit ones are missing, so
   // a missing line reads as one problem, not ten.
@@ -233,6 +346,12 @@ int Run(const Options& o) {
   }
   for (const auto& [place, code] : postcodes.Unused())
     std::cerr << "phoneloc-mkdb: note: postcode entry not used: " << place.province << " " << place.city << "\n";
+  for (const auto& [place, rename] : renames.Unused())
+    std::cerr << "phoneloc-mkdb: note: the geocoder no longer names " << place.province << " " << place.city
+              << "; its rename is not needed\n";
+  if (splitPrefixes > 0)
+    std::cerr << "phoneloc-mkdb: note: left out " << splitPrefixes
+              << " prefixes the geocoder splits between several places\n";
   if (skippedProvinceOnly > 0)
     std::cerr << "phoneloc-mkdb: note: left out " << skippedProvinceOnly
               << " prefixes the geocoder places only in a province\n";
@@ -245,6 +364,21 @@ int Run(const Options& o) {
 
   std::set<Place> distinct;
   for (const auto& [text, city] : cities) distinct.insert(city.place);
+  std::cout << "phoneloc-mkdb: " << wholeSegments.size() << " geocoder entries placing a whole segment in one city"
+            << " not spread over their prefixes";
+  if (!wholeSegments.empty()) {
+    std::cout << " (";
+    std::size_t shown = 0;
+    for (const std::string& segment : wholeSegments) {
+      if (shown == 10) {
+        std::cout << ", ...";
+        break;
+      }
+      std::cout << (shown++ ? ", " : "") << segment;
+    }
+    std::cout << "; " << leftOutOfSegments << " prefixes left out)";
+  }
+  std::cout << "\n";
   std::cout << "phoneloc-mkdb: wrote " << rows.size() << " prefixes in " << distinct.size() << " cities to "
             << o.output << " (data of " << o.date << ")\n";
   return 0;
