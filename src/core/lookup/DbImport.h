@@ -122,7 +122,8 @@ struct ImportSummary {
 // dateOverride when given; else the newest date the sources carry; else
 // the modification date (yyyy-mm-dd, local time) of the newest source
 // file, so that the same files always give the same database. Nothing is
-// written unless every source is sound. Throws ImportError,
+// written unless every source can be used (a phone.dat's bad index entries
+// are skipped and counted in its summary). Throws ImportError,
 // std::system_error or DatabaseError.
 ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
                                  const std::filesystem::path& out,
