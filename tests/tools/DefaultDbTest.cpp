@@ -152,9 +152,8 @@ TEST_F(DefaultDb, KnownPrefixesGiveTheExpectedPlaces) {
 }
 
 TEST_F(DefaultDb, LeavesOutPrefixesPlacedOnlyInTheCountryOrByAWholeSegment) {
-  // The geocoder knows 1400000 and 1990000 only as "中国"; it places all of
-  // 1349 (satellite numbers) and 1451 in 北京 with one line each.
-  for (const char* num : {"1400000", "1990000", "1349000", "1349999", "1451000"})
+  // The geocoder knows 1400000 and 1990000 only as "中国".
+  for (const char* num : {"1400000", "1990000"})
     EXPECT_TRUE(Query("SELECT NUM FROM T_L_MOBILEDB WHERE NUM = ?", {num}).empty()) << num;
 }
 
@@ -320,26 +319,28 @@ TEST(DefaultDbBuilder, SpreadsRunsOfPrefixesButNotWholeSegments) {
                              "8613000|江苏省常州市\n"        // 100 prefixes 1300000-1300099
                              "86130001|山东省济南市\n"       // ten of them: 1300010-1300019
                              "861300055|湖北省襄樊市\n"      // one, under its old name
-                             "861301|北京市\n"               // a whole four-digit segment
+                             "861301|北京市\n"               // a block of a thousand prefixes
                              "861301234|上海市\n"            // one prefix inside it
                              "86134|广东省深圳市\n"          // a whole three-digit segment
                              "861340000|中国\n");            // the country only
   ASSERT_EQ(b.status, 0) << b.output;
-  EXPECT_NE(b.output.find("2 geocoder entries placing a whole segment in one city not spread over their "
-                          "prefixes (1301, 134; 10998 prefixes left out)"),
+  EXPECT_NE(b.output.find("1 geocoder entries placing a whole segment in one city not spread over their "
+                          "prefixes (134; 9999 prefixes left out)"),
             std::string::npos)
       << b.output;
-  EXPECT_NE(b.output.find("wrote 101 prefixes"), std::string::npos) << b.output;
+  EXPECT_NE(b.output.find("wrote 1100 prefixes"), std::string::npos) << b.output;
 
   const std::vector<Row> rows = ReadRows(dir / "Data.mdb");
-  ASSERT_EQ(rows.size(), 101u);
+  ASSERT_EQ(rows.size(), 1100u);
   EXPECT_EQ(rows.front(), (Row{"1300000", "常州", "0519", "213000"}));
   EXPECT_EQ(rows[10], (Row{"1300010", "济南", "0531", "250000"}));
   EXPECT_EQ(rows[19], (Row{"1300019", "济南", "0531", "250000"}));
   EXPECT_EQ(rows[20], (Row{"1300020", "常州", "0519", "213000"}));
   EXPECT_EQ(rows[55], (Row{"1300055", "襄阳", "0710", "441000"}));
   EXPECT_EQ(rows[99], (Row{"1300099", "常州", "0519", "213000"}));
-  EXPECT_EQ(rows.back(), (Row{"1301234", "上海", "021", "200000"}));
+  EXPECT_EQ(rows[100], (Row{"1301000", "北京", "010", "100000"}));
+  EXPECT_EQ(rows[334], (Row{"1301234", "上海", "021", "200000"}));
+  EXPECT_EQ(rows.back(), (Row{"1301999", "北京", "010", "100000"}));
 }
 
 TEST(DefaultDbBuilder, APrefixSplitBetweenPlacesIsLeftOut) {

@@ -53,8 +53,10 @@ using namespace mkdb;
 
 constexpr std::uint64_t kFirstPrefix = 1300000;
 constexpr std::uint64_t kLastPrefix = 1999999;
-// A table line with this many digits or fewer covers a whole segment.
-constexpr std::size_t kWholeSegmentDigits = 4;
+// A table line with this many digits or fewer covers a whole three-digit
+// segment (10,000 prefixes or more). Four-digit lines are kept: the data
+// places real blocks such as 1851 and 1861 (北京) that way.
+constexpr std::size_t kWholeSegmentDigits = 3;
 constexpr std::size_t kPrefixDigits = 7;
 
 struct Options {
