@@ -1,10 +1,12 @@
 #include "Cli.h"
 
+#include <cstring>
 #include <exception>
 #include <ostream>
 
-#include "CliCommon.h"
 #include "BatchCommand.h"
+#include "CliCommon.h"
+#include "FdOutBuf.h"
 #include "DbCommand.h"
 #include "LookupCommand.h"
 
@@ -67,13 +69,17 @@ const char kHelp[] =
     "  --db PATH   the location database (default: Data.mdb beside the program)\n"
     "  --help      this text\n"
     "\n"
-    "Exit codes: 0 success, 1 wrong usage, unsupported file type or export\n"
-    "type, or --dedup without a \"手机\" column, 2 database or file cannot be\n"
-    "read or written.\n";
+    "Exit codes, the same for every command:\n"
+    "  0  done\n"
+    "  1  wrong usage: an unknown command or option, a missing or extra\n"
+    "     argument, an unsupported file type or export type, -o naming the\n"
+    "     input file, --dedup without a \"手机\" column; nothing is run\n"
+    "  2  input or output failure: the database, a file or standard output\n"
+    "     cannot be read or written; a message on standard error says why\n"
+    "Ended by SIGINT, SIGTERM or SIGHUP, a command removes its temporary\n"
+    "files first; an existing output file is then left as it was.\n";
 
-}  // namespace
-
-int Run(const std::vector<std::string>& argsIn, Streams io, const std::filesystem::path& appDir) {
+int RunCommand(const std::vector<std::string>& argsIn, Streams io, const std::filesystem::path& appDir) {
   std::vector<std::string> args = argsIn;
   try {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -98,6 +104,20 @@ int Run(const std::vector<std::string>& argsIn, Streams io, const std::filesyste
     io.err << "phoneloc-cli: " << e.what() << '\n';
     return 2;
   }
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Streams io, const std::filesystem::path& appDir) {
+  const int code = RunCommand(args, io, appDir);
+  // Whatever the command did, output that did not arrive is a failure.
+  io.out.flush();
+  if (io.out) return code;
+  const auto* fd = dynamic_cast<const FdOutBuf*>(io.out.rdbuf());
+  io.err << "phoneloc-cli: cannot write to standard output";
+  if (fd && fd->Error()) io.err << ": " << std::strerror(fd->Error());
+  io.err << '\n';
+  return 2;
 }
 
 }  // namespace phoneloc::cli
