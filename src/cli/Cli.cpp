@@ -73,7 +73,7 @@ const char kHelp[] =
     "  0  done\n"
     "  1  wrong usage: an unknown command or option, a missing or extra\n"
     "     argument, an unsupported file type or export type, -o naming the\n"
-    "     input file, --dedup without a \"手机\" column; nothing is run\n"
+    "     input file, --dedup without a \"手机\" column; no output is written\n"
     "  2  input or output failure: the database, a file or standard output\n"
     "     cannot be read or written; a message on standard error says why\n"
     "Ended by SIGINT, SIGTERM or SIGHUP, a command removes its temporary\n"
