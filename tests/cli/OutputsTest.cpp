@@ -251,5 +251,25 @@ TEST_F(OutputsTest, SecondImportIntoOneDatabaseWaitsForTheFirst) {
   EXPECT_FALSE(fs::exists(target.string() + ".lock"));
 }
 
+// An import that waits and is then ended by a signal removes nothing of
+// the running one's: without its lock file a third import would start
+// beside the first.
+TEST_F(OutputsTest, InterruptedWaitingImportLeavesTheOtherOnesLock) {
+  test::WriteFile(dir_ / "rows.csv", "NUM,PROVINCE,CITY\r\n1380013,北京,北京\r\n");
+  const fs::path target = dir_ / "new.mdb";
+  FileLock first(target);
+  const test::Child child = test::Spawn(
+      test::CliProgram(), {"phoneloc-cli", "db", "import", (dir_ / "rows.csv").string(), "-o", target.string()});
+  ::close(child.out);
+  const auto line = test::ReadLine(child.err);
+  ASSERT_TRUE(line && line->find("waiting") != std::string::npos) << line.value_or("(nothing)");
+  ::kill(child.pid, SIGINT);
+  const int status = test::WaitFor(child.pid);
+  ::close(child.err);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  EXPECT_TRUE(fs::exists(first.LockPath()));
+  EXPECT_FALSE(fs::exists(target));
+}
+
 }  // namespace
 }  // namespace phoneloc::cli

@@ -184,48 +184,44 @@ FileLock::FileLock(const fs::path& file, const std::function<void()>& onWait)
     : path_(ResolveWriteTarget(file).string() + ".lock") {
   bool told = false;
   for (;;) {
-    int fd;
-    {
-      SignalsHeld held;
-      fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      if (fd < 0) Fail("Cannot create a file beside", file);
-      cleanupSlot_ = KeepForCleanup(path_);
-    }
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("Cannot create a file beside", file);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const bool busy = errno == EWOULDBLOCK;
       if (busy && !told && onWait) {
         told = true;
         onWait();
       }
-      int r;
+      int r = 0;
       while (busy && (r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
       }
       if (!busy || r != 0) {
         const int e = errno;
         ::close(fd);
-        ForgetForCleanup(cleanupSlot_);
         errno = e;
         Fail("Cannot lock", path_);
       }
     }
     // The holder before us removed the file when it was done: a lock on a
     // removed file keeps out nobody, so start again on the file now there.
-    struct stat held {}, now {};
-    if (::fstat(fd, &held) == 0 && ::stat(path_.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-        held.st_ino == now.st_ino) {
+    struct stat locked {}, now {};
+    if (::fstat(fd, &locked) == 0 && ::stat(path_.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
+        locked.st_ino == now.st_ino) {
       fd_ = fd;
+      // Only the holder may remove the file, also when a signal ends it.
+      cleanupSlot_ = KeepForCleanup(path_);
       return;
     }
     ::close(fd);
-    ForgetForCleanup(cleanupSlot_);
   }
 }
 
 FileLock::~FileLock() {
+  // Forgotten first: once removed, the name may be the next holder's file.
+  ForgetForCleanup(cleanupSlot_);
   // Removed while still held, so that no one locks the file on its way out.
   ::unlink(path_.c_str());
   ::close(fd_);
-  ForgetForCleanup(cleanupSlot_);
 }
 
 void RemoveTemporaryFiles() noexcept {

@@ -204,13 +204,16 @@ TEST_F(SafeWriteTest, TargetThatIsNoRegularFileIsRefusedAndLeftAlone) {
 
       const std::string result = Attempt(w, dir_.path(), {});
       EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
-      if (w.file != "config.ini")  // which has its message of its own
+      if (w.file != "config.ini") {  // which has its message of its own
         EXPECT_NE(result.find("it is " + k.name + ", not a regular file"), std::string::npos) << result;
+      }
       struct stat after {};
       ASSERT_EQ(::lstat(special.c_str(), &after), 0);
       EXPECT_EQ(after.st_mode, before.st_mode);
       EXPECT_EQ(after.st_ino, before.st_ino);
-      if (k.throughLink) EXPECT_TRUE(fs::is_symlink(target));
+      if (k.throughLink) {
+        EXPECT_TRUE(fs::is_symlink(target));
+      }
       EXPECT_EQ(Leftovers(dir_.path()), std::vector<std::string>{});
       fs::remove(target);
       fs::remove(special);
