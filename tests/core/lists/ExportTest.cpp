@@ -416,8 +416,9 @@ TEST(SpreadsheetOpensExportTest, TextStaysTextAndNoFormulaIsLive) {
   ASSERT_EQ(csv.size(), texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     EXPECT_NE(csv[i].first, "f") << "a live formula from " << texts[i];
-    if (std::string_view("=@+-").find(texts[i][0]) != std::string_view::npos)
+    if (std::string_view("=@+-").find(texts[i][0]) != std::string_view::npos) {
       EXPECT_EQ(csv[i], (Cell{"s", "'" + texts[i]})) << "csv";
+    }
   }
 }
 
