@@ -1,9 +1,11 @@
 #include "BatchCommand.h"
 
+#include <filesystem>
 #include <istream>
 #include <ostream>
 
 #include "CliCommon.h"
+#include "frame/Text.h"
 #include "lists/Dedup.h"
 #include "lists/Export.h"
 #include "lists/ResultTableSource.h"
@@ -47,22 +49,24 @@ class CliBatchHost : public BatchHost {
   bool shown_ = false;
 };
 
+// A TAB or line break inside a cell would shift the columns, so every
+// control character is written as one blank, as in the .txt export.
 void WriteTable(const ResultTable& t, std::ostream& out) {
   std::string buf;
   const std::size_t nf = t.Fields().size();
   for (std::size_t f = 0; f < nf; ++f) {
     if (f) buf += '\t';
-    buf += t.Fields()[f].Label;
+    AppendOnOneLine(buf, t.Fields()[f].Label);
   }
   buf += '\n';
   for (std::size_t r = 0; r < t.RowCount(); ++r) {
     for (std::size_t f = 0; f < nf; ++f) {
       if (f) buf += '\t';
-      buf += t.Value(r, f);
+      AppendOnOneLine(buf, t.Value(r, f));
     }
     buf += '\n';
     if (buf.size() >= (1u << 20)) {
-      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      if (!out.write(buf.data(), static_cast<std::streamsize>(buf.size()))) return;
       buf.clear();
     }
   }
@@ -96,6 +100,14 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
       return 1;
     }
     target = ResolveExportTarget(out, *format);
+    // Replacing the list with its result would lose the list, also when
+    // the two names differ but lead to one file (a link, another path).
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::equivalent(file, target->file, ec)) {
+      io.err << "phoneloc-cli: the output " << target->file.string() << " is the input file " << file
+             << "; name another file with -o\n";
+      return 1;
+    }
   }
 
   StreamReporter reporter(io.err);
@@ -133,7 +145,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     return 0;
   }
   WriteTable(table, io.out);
-  return io.out ? 0 : 2;
+  return 0;
 }
 
 }  // namespace phoneloc::cli

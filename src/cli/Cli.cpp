@@ -1,10 +1,12 @@
 #include "Cli.h"
 
+#include <cstring>
 #include <exception>
 #include <ostream>
 
-#include "CliCommon.h"
 #include "BatchCommand.h"
+#include "CliCommon.h"
+#include "FdOutBuf.h"
 #include "DbCommand.h"
 #include "LookupCommand.h"
 
@@ -35,6 +37,8 @@ const char kHelp[] =
     "               aligned with blanks), .csv (UTF-8), .xml, .htm or .html; .htm is\n"
     "               written as .html and the extension in lower case. Another\n"
     "               extension is an error (exit code 1) and nothing is run.\n"
+    "               In a .csv a field that starts like a formula (=, @, or + or -\n"
+    "               before anything but a plain number) gets a leading '.\n"
     "      --dedup  removes the rows whose number already occurred on an earlier\n"
     "               row (letter case ignored) before the table is written, and\n"
     "               tells the count on standard error: \"成功去重号码N条！\"\n"
@@ -49,7 +53,8 @@ const char kHelp[] =
     "      phone.dat prefix files. A later SOURCE's row replaces an earlier one\n"
     "      with the same NUM. The date is --date, else the newest phone.dat\n"
     "      version (\"2210\" gives 2022-10), else the modification date of the\n"
-    "      newest source. OUT is replaced only when the import succeeds.\n"
+    "      newest source. OUT is replaced only when the import succeeds; an\n"
+    "      import into an OUT that another import is writing waits for it.\n"
     "\n"
     "  phoneloc-cli db info [--db PATH]\n"
     "      Prints the row count, the date, the rows per card type and how many of\n"
@@ -67,13 +72,17 @@ const char kHelp[] =
     "  --db PATH   the location database (default: Data.mdb beside the program)\n"
     "  --help      this text\n"
     "\n"
-    "Exit codes: 0 success, 1 wrong usage, unsupported file type or export\n"
-    "type, or --dedup without a \"手机\" column, 2 database or file cannot be\n"
-    "read or written.\n";
+    "Exit codes, the same for every command:\n"
+    "  0  done\n"
+    "  1  wrong usage: an unknown command or option, a missing or extra\n"
+    "     argument, an unsupported file type or export type, -o naming the\n"
+    "     input file, --dedup without a \"手机\" column; no output is written\n"
+    "  2  input or output failure: the database, a file or standard output\n"
+    "     cannot be read or written; a message on standard error says why\n"
+    "Ended by SIGINT, SIGTERM or SIGHUP, a command removes its temporary\n"
+    "files first; an existing output file is then left as it was.\n";
 
-}  // namespace
-
-int Run(const std::vector<std::string>& argsIn, Streams io, const std::filesystem::path& appDir) {
+int RunCommand(const std::vector<std::string>& argsIn, Streams io, const std::filesystem::path& appDir) {
   std::vector<std::string> args = argsIn;
   try {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -98,6 +107,20 @@ int Run(const std::vector<std::string>& argsIn, Streams io, const std::filesyste
     io.err << "phoneloc-cli: " << e.what() << '\n';
     return 2;
   }
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Streams io, const std::filesystem::path& appDir) {
+  const int code = RunCommand(args, io, appDir);
+  // Whatever the command did, output that did not arrive is a failure.
+  io.out.flush();
+  if (io.out) return code;
+  const auto* fd = dynamic_cast<const FdOutBuf*>(io.out.rdbuf());
+  io.err << "phoneloc-cli: cannot write to standard output";
+  if (fd && fd->Error()) io.err << ": " << std::strerror(fd->Error());
+  io.err << '\n';
+  return 2;
 }
 
 }  // namespace phoneloc::cli

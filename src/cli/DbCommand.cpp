@@ -26,6 +26,12 @@ std::string PadPositions(std::string_view s, std::size_t width) {
   return r;
 }
 
+std::string OnOneLine(std::string_view s) {
+  std::string r;
+  AppendOnOneLine(r, s);
+  return r;
+}
+
 int Import(std::vector<std::string> args, Streams io) {
   auto out = TakeOutput(args);
   auto date = TakeOption(args, "date");
@@ -34,7 +40,9 @@ int Import(std::vector<std::string> args, Streams io) {
   if (args.empty()) throw UsageError{"db import needs at least one source file"};
 
   std::vector<std::filesystem::path> sources(args.begin(), args.end());
-  ImportSummary s = ImportLocationData(sources, *out, date);
+  ImportSummary s = ImportLocationData(sources, *out, date, [&] {
+    io.err << "phoneloc-cli: another import is writing " << *out << "; waiting for it to finish\n" << std::flush;
+  });
   for (const auto& src : s.sources) {
     io.err << src.name << ": " << (src.kind == SourceKind::PhoneDat ? "phone.dat" : "CSV") << ", "
            << src.rowsRead << " rows read, " << src.duplicates << " duplicate prefixes ignored";
@@ -67,7 +75,7 @@ int Info(std::vector<std::string> args, Streams io, const std::filesystem::path&
   o += "Date:      " + (info.hasDate ? info.date : std::string("(none)")) + "\n";
   o += "Card types:\n";
   for (const auto& [name, count] : info.cardTypes)
-    o += "  " + PadPositions(name.empty() ? "(empty)" : name, 20) + std::to_string(count) + "\n";
+    o += "  " + PadPositions(name.empty() ? "(empty)" : OnOneLine(name), 20) + std::to_string(count) + "\n";
   o += "Segments (prefixes present of 10000 each):\n";
   char line[64];
   for (std::size_t i = 0; i < info.segments.size(); ++i) {
@@ -80,8 +88,7 @@ int Info(std::vector<std::string> args, Streams io, const std::filesystem::path&
   }
   o += "Rows outside 1300000-1999999: " + std::to_string(info.otherKeys) + "\n";
   io.out << o;
-  io.out.flush();
-  return io.out ? 0 : 1;
+  return 0;
 }
 
 int Export(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {

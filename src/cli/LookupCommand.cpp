@@ -9,16 +9,18 @@
 namespace phoneloc::cli {
 namespace {
 
+// The echoed input and the fields go out on one line each, a TAB or line
+// break in them as a blank, so that the columns never shift.
 void AppendResult(std::string& out, AppCore& core, std::string_view number) {
-  out += number;
+  AppendOnOneLine(out, number);
   bool landline = false;
   if (core.LookupNumber(number, landline)) {
     for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
       out += '\t';
-      out += core.CurrentField(f);
+      AppendOnOneLine(out, core.CurrentField(f));
     }
     out += '\t';
-    out += landline ? std::string_view("固话号码") : core.CurrentField(LocField::RunComp);
+    AppendOnOneLine(out, landline ? std::string_view("固话号码") : core.CurrentField(LocField::RunComp));
   } else {
     out += "\t\t\t\t\t";
   }

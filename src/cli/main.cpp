@@ -1,15 +1,24 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <iostream>
 
 #include "Cli.h"
+#include "FdOutBuf.h"
 #include "frame/AppPaths.h"
+#include "frame/AtomicFile.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::ios::sync_with_stdio(false);
+  // A reader that goes away is a write failure like any other, reported
+  // with the exit code for it, not a silent end by SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  phoneloc::RemoveTemporaryFilesOnSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
-  phoneloc::cli::Streams io{std::cin, std::cout, std::cerr, ::isatty(2) != 0};
+  phoneloc::cli::FdOutBuf outBuf(1);
+  std::ostream out(&outBuf);
+  phoneloc::cli::Streams io{std::cin, out, std::cerr, ::isatty(2) != 0};
   return phoneloc::cli::Run(args, io, phoneloc::ExecutableDir());
 }

@@ -86,7 +86,7 @@ TEST_F(BatchCommandTest, OutputNamesAreResolvedAsInTheWindow) {
   EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "page.htm").string()}).code, 0);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "page.html"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "page.htm"));
-  EXPECT_NE(test::ReadFile(dir_ / "page.html").find("<td>13800138000</td>"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir_ / "page.html").find("<td sdnum=\"2052;0;@\">13800138000</td>"), std::string::npos);
 
   EXPECT_EQ(Run({"batch", (dir_ / "list.txt").string(), "-o", (dir_ / "r.TXT").string()}).code, 0);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "r.txt"));

@@ -1,6 +1,9 @@
 #include "DbCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -240,6 +243,37 @@ TEST_F(DbCommandTest, ExportThenImportGivesTheSameTable) {
   ASSERT_EQ(i.code, 0) << i.err;
   EXPECT_EQ(ReadLocationRows(dir_ / "again.mdb"), ReadLocationRows(dir_ / "Data.mdb"));
   EXPECT_EQ(ReadDatabaseInfo(dir_ / "again.mdb").date, "2022-10-14");
+}
+
+// db export -o /dev/full run as root once put a plain file in the device's
+// place. A device, a FIFO or a folder as the output is refused untouched;
+// through a link the linked file is written and the link stays.
+TEST_F(DbCommandTest, ExportReplacesOnlyRegularFiles) {
+  test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows());
+  ASSERT_EQ(::mkfifo(P("pipe.csv").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir_ / "folder.csv");
+  std::vector<std::pair<std::string, std::string>> refused = {{"pipe.csv", "a FIFO"}, {"folder.csv", "a folder"}};
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod(P("full.csv").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    refused.push_back({"full.csv", "a device"});
+  }
+  for (const auto& [name, kind] : refused) {
+    SCOPED_TRACE(name);
+    struct stat before {};
+    ASSERT_EQ(::lstat(P(name).c_str(), &before), 0);
+    const Result r = Run({"db", "export", "-o", P(name)});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "phoneloc-cli: Cannot write " + P(name) + ": it is " + kind + ", not a regular file\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat(P(name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  std::filesystem::create_directory(dir_ / "real");
+  std::filesystem::create_symlink("real/table.csv", dir_ / "link.csv");
+  const Result r = Run({"db", "export", "-o", P("link.csv")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.csv"));
+  EXPECT_EQ(test::ReadFile(dir_ / "real" / "table.csv").substr(0, 10), "\xEF\xBB\xBFNUM,PRO");
 }
 
 TEST_F(DbCommandTest, WrongUsageAndUnreadableDatabases) {

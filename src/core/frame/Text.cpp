@@ -120,4 +120,11 @@ bool ParseInt32(std::string_view s, std::int32_t& out) {
   return true;
 }
 
+void AppendOnOneLine(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.append(text);
+  for (std::size_t i = start; i < out.size(); ++i)
+    if (static_cast<unsigned char>(out[i]) < 0x20) out[i] = ' ';
+}
+
 }  // namespace phoneloc

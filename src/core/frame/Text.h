@@ -45,4 +45,9 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // the 32-bit range.
 bool ParseInt32(std::string_view s, std::int32_t& out);
 
+// Appends the text with every control character (code 0 to 31: TAB, CR, LF
+// and the rest) turned into one blank, for output where a cell must stay on
+// its line and in its column: TAB-separated lines and blank-padded columns.
+void AppendOnOneLine(std::string& out, std::string_view text);
+
 }  // namespace phoneloc

@@ -5,7 +5,43 @@
 namespace phoneloc {
 
 namespace {
+// "-5" and "+3.5" are numbers, and stay as they are.
+bool IsPlainNumber(std::string_view s) {
+  bool digit = false, point = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '.' && !point) point = true;
+    else return false;
+  }
+  return digit;
+}
+
+bool LooksLikeFormula(std::string_view v) {
+  if (v.empty()) return false;
+  switch (v[0]) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    case '+':
+    case '-':
+      return !IsPlainNumber(v.substr(1));
+    default:
+      return false;
+  }
+}
+
 void PutField(std::string& out, std::string_view v) {
+  // A spreadsheet opening the file would run it as a formula; the
+  // apostrophe makes it a text there, shown with the apostrophe.
+  std::string inert;
+  if (LooksLikeFormula(v)) {
+    inert.reserve(v.size() + 1);
+    inert.push_back('\'');
+    inert.append(v);
+    v = inert;
+  }
   if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
     out.append(v);
     return;

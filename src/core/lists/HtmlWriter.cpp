@@ -17,11 +17,16 @@ constexpr char kStyle[] =
     "table { border-collapse: collapse; }\n"
     "th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; white-space: pre-wrap; }\n"
     "th { background: #eee; }\n"
+    "td { mso-number-format:\"\\@\"; }\n"
+    "th { mso-number-format:\"\\@\"; }\n"
     "</style>\n"
     "</head>\n"
     "<body>\n"
     "<table>\n"
     "<thead>\n";
+// The text format in LibreOffice's own attribute: it ignores mso-number-format.
+constexpr char kTextTh[] = "<th sdnum=\"2052;0;@\">";
+constexpr char kTextTd[] = "<td sdnum=\"2052;0;@\">";
 }  // namespace
 
 void WriteHtml(const ExportSource& source, const std::filesystem::path& file) {
@@ -35,7 +40,7 @@ void WriteHtml(const ExportSource& source, const std::filesystem::path& file) {
     std::string& buf = out.Text();
     buf += "<tr>";
     for (std::size_t c = 0; c < cols; ++c) {
-      buf += "<th>";
+      buf += kTextTh;
       exporting::AppendXmlEscaped(buf, source.Caption(c), false);
       buf += "</th>";
     }
@@ -45,7 +50,7 @@ void WriteHtml(const ExportSource& source, const std::filesystem::path& file) {
     std::string& buf = out.Text();
     buf += "<tr>";
     for (std::size_t c = 0; c < cols; ++c) {
-      buf += "<td>";
+      buf += kTextTd;
       exporting::AppendXmlEscaped(buf, source.Cell(r, c), false);
       buf += "</td>";
     }

@@ -4,6 +4,11 @@
 // Texts are escaped like XML text; cells keep their line breaks and blanks
 // (white-space: pre-wrap). The page title is the file name without its
 // extension.
+//
+// Spreadsheets that open the page read "0713" as the number 713 and
+// "=1+1" as a formula unless a cell says it holds text: every cell carries
+// the text format for Excel (mso-number-format in the style sheet) and for
+// LibreOffice (the sdnum attribute).
 #include <filesystem>
 
 #include "lists/ExportSource.h"

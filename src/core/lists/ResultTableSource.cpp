@@ -5,8 +5,7 @@ namespace phoneloc {
 std::size_t ResultTableSource::ColumnCount() const { return table_.Fields().size(); }
 
 std::string_view ResultTableSource::Caption(std::size_t col) const {
-  const FieldDef& f = table_.Fields()[col];
-  return f.Label.empty() ? std::string_view(f.Name) : std::string_view(f.Label);
+  return table_.Fields()[col].Label;
 }
 
 std::size_t ResultTableSource::RowCount() const { return table_.RowCount(); }

@@ -8,10 +8,7 @@ namespace phoneloc {
 namespace {
 void PutCell(exporting::OutBuffer& out, std::string_view text, std::size_t width) {
   std::string& buf = out.Text();
-  const std::size_t start = buf.size();
-  buf.append(text);
-  for (std::size_t i = start; i < buf.size(); ++i)
-    if (static_cast<unsigned char>(buf[i]) < 0x20) buf[i] = ' ';
+  AppendOnOneLine(buf, text);
   // A control character counts one position like the blank replacing it.
   const std::size_t pos = Positions(text);
   buf.append(width - pos + 2, ' ');

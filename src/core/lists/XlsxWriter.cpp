@@ -80,7 +80,7 @@ void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
   // the target folder too: the system's temporary folder may be a small
   // RAM disk, too small for a million rows.
   f.CloseFd();
-  std::filesystem::path folder = file.parent_path();
+  std::filesystem::path folder = f.TempPath().parent_path();
   if (folder.empty()) folder = ".";
   std::string tmpdir = folder.string();
   lxw_workbook_options options{};

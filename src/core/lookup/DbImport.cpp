@@ -458,7 +458,10 @@ MergedRows MergeSources(std::vector<ParsedSource>& sources) {
 }
 
 void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
-                           std::string_view date) {
+                           std::string_view date, const std::function<void()>& onWait) {
+  // Held until the snapshot beside the database is written too, so that
+  // the two always come from the same import.
+  FileLock lock(path, onWait);
   AtomicFile file(path);
   {
     Sqlite db(file.TempPath());
@@ -507,7 +510,8 @@ std::string FormatLocationCsv(const std::vector<LocationRow>& rows) {
 
 ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
                                  const std::filesystem::path& out,
-                                 const std::optional<std::string>& dateOverride) {
+                                 const std::optional<std::string>& dateOverride,
+                                 const std::function<void()>& onWait) {
   ImportSummary summary;
   std::vector<ParsedSource> parsed;
   parsed.reserve(sources.size());
@@ -539,7 +543,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
   MergedRows merged = MergeSources(parsed);
   summary.rowsWritten = merged.rows.size();
   summary.replaced = merged.replaced;
-  WriteLocationDatabase(out, merged.rows, summary.date);
+  WriteLocationDatabase(out, merged.rows, summary.date, onWait);
   return summary;
 }
 

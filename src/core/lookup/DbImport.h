@@ -4,6 +4,7 @@
 // layered, so that a small file of corrections overrides a large data set.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -91,9 +92,11 @@ MergedRows MergeSources(std::vector<ParsedSource>& sources);
 // one UPDATEDATE row unless date is empty. The file is built beside the
 // target under a temporary name and renamed over it at the end, so a
 // failure leaves an existing target whole and no temporary file behind.
+// Writers of one target take turns (see FileLock): onWait is called once
+// when another process is writing it and this one has to wait.
 // Throws std::system_error or DatabaseError.
 void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
-                           std::string_view date);
+                           std::string_view date, const std::function<void()>& onWait = {});
 
 // The table as CSV: UTF-8 with BOM (so spreadsheet programs show Chinese),
 // a header row, CR LF line ends, RFC 4180 quoting where needed.
@@ -123,10 +126,12 @@ struct ImportSummary {
 // the modification date (yyyy-mm-dd, local time) of the newest source
 // file, so that the same files always give the same database. Nothing is
 // written unless every source can be used (a phone.dat's bad index entries
-// are skipped and counted in its summary). Throws ImportError,
-// std::system_error or DatabaseError.
+// are skipped and counted in its summary). onWait as for
+// WriteLocationDatabase. Throws ImportError, std::system_error or
+// DatabaseError.
 ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
                                  const std::filesystem::path& out,
-                                 const std::optional<std::string>& dateOverride);
+                                 const std::optional<std::string>& dateOverride,
+                                 const std::function<void()>& onWait = {});
 
 }  // namespace phoneloc

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -313,6 +315,113 @@ TEST(CsvExportTest, LoneEmptyFieldIsQuotedSoTheRecordIsNotAnEmptyLine) {
   EXPECT_EQ(test::ReadFile(file), "\xEF\xBB\xBF号码\r\n\"\"\r\n1\r\n");
 }
 
+// A spreadsheet opening the file would run these as formulas.
+TEST(CsvExportTest, FormulaLikeFieldsGetAnApostropheAndNumbersStay) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"=1+1", "'=1+1"},
+      {"=HYPERLINK(\"http://127.0.0.1/\",\"x\")", "\"'=HYPERLINK(\"\"http://127.0.0.1/\"\",\"\"x\"\")\""},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"+1+2", "'+1+2"},
+      {"-1+2", "'-1+2"},
+      {"-A1", "'-A1"},
+      {"+86 138 0013 8000", "'+86 138 0013 8000"},
+      {"-", "'-"},
+      {"\t=1+1", "'\t=1+1"},
+      {"\r=1+1", "\"'\r=1+1\""},
+      // Plain numbers, and texts a spreadsheet runs no formula for.
+      {"-5", "-5"},
+      {"+3.5", "+3.5"},
+      {"+8613800138000", "+8613800138000"},
+      {"0713", "0713"},
+      {"13800138000", "13800138000"},
+      {" =1+1", " =1+1"},
+      {"a=1", "a=1"},
+      {"'=1", "'=1"},
+      {"", ""},
+  };
+  Rows rows;
+  std::string want = "\xEF\xBB\xBFx,y\r\n";
+  for (const auto& [text, field] : cases) {
+    rows.push_back({text, "k"});
+    want += field + ",k\r\n";
+  }
+  test::TempDir dir;
+  ExportTo(TableSource({"x", "y"}, rows), dir / "f.csv", ExportFormat::Csv);
+  EXPECT_EQ(test::ReadFile(dir / "f.csv"), want);
+  // Captions follow the same rule.
+  ExportTo(TableSource({"=A1", "-1"}, {}), dir / "c.csv", ExportFormat::Csv);
+  EXPECT_EQ(test::ReadFile(dir / "c.csv"), "\xEF\xBB\xBF'=A1,-1\r\n");
+}
+
+TEST(HtmlExportTest, EveryCellIsMarkedAsTextForSpreadsheets) {
+  test::TempDir dir;
+  ExportTo(TableSource({"号码", "区号"}, {{"13800138000", "0713"}, {"=1+1", ""}}), dir / "p.html", ExportFormat::Html);
+  const std::string page = test::ReadFile(dir / "p.html");
+  // Excel reads the style sheet, LibreOffice the attribute.
+  EXPECT_NE(page.find("td { mso-number-format:\"\\@\"; }"), std::string::npos);
+  EXPECT_NE(page.find("th { mso-number-format:\"\\@\"; }"), std::string::npos);
+  const std::string td = "<td sdnum=\"2052;0;@\">", th = "<th sdnum=\"2052;0;@\">";
+  EXPECT_NE(page.find("<tr>" + th + "号码</th>" + th + "区号</th></tr>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<tr>" + td + "13800138000</td>" + td + "0713</td></tr>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<tr>" + td + "=1+1</td>" + td + "</td></tr>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("<td>"), std::string::npos);
+  EXPECT_EQ(page.find("<th>"), std::string::npos);
+}
+
+// LibreOffice opens the .csv and .html exports as a user's spreadsheet
+// would and saves them as .xlsx; openpyxl then tells what each cell became.
+// Runs where LibreOffice is installed.
+TEST(SpreadsheetOpensExportTest, TextStaysTextAndNoFormulaIsLive) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const Row texts = {"0713",     "050000", "13800138000", "123456789012345678", "=1+1",
+                     "=HYPERLINK(\"http://127.0.0.1/\",\"x\")", "@SUM(A1)", "+1+2", "-1+2", "北京"};
+  Rows rows{texts};
+  const TableSource src({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, rows);
+  test::TempDir dir;
+  ExportTo(src, dir / "t.csv", ExportFormat::Csv);
+  ExportTo(src, dir / "t.html", ExportFormat::Html);
+  const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
+  // Each file to its own folder; 44,34,76: comma-separated, double quotes, UTF-8.
+  for (const auto& [file, filter] : {std::pair<std::string, std::string>{"csv", "Text - txt - csv (StarCalc):44,34,76"},
+                                     {"html", "HTML (StarCalc)"}}) {
+    const std::string cmd = "cd '" + dir.path().string() + "' && soffice " + profile + " --headless --infilter='" +
+                            filter + "' --convert-to xlsx --outdir " + file + " t." + file + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // Row 2 of the sheet: per cell the type openpyxl reports and the value.
+  auto cells = [&](const std::string& folder) {
+    const std::string cmd = "/usr/bin/python3 -c 'import openpyxl,sys\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                            "for c in ws[2]: print(c.data_type + \"\\t\" + str(c.value))' '" +
+                            (dir / folder / "t.xlsx").string() + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (p) ::pclose(p);
+    std::vector<std::pair<std::string, std::string>> found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t tab = line.find('\t');
+      found.emplace_back(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    return found;
+  };
+  using Cell = std::pair<std::string, std::string>;
+  const auto html = cells("html");
+  ASSERT_EQ(html.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(html[i], (Cell{"s", texts[i]})) << "html";
+  // A CSV has no cell types: only the formulas are kept from running.
+  const auto csv = cells("csv");
+  ASSERT_EQ(csv.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_NE(csv[i].first, "f") << "a live formula from " << texts[i];
+    if (std::string_view("=@+-").find(texts[i][0]) != std::string_view::npos) {
+      EXPECT_EQ(csv[i], (Cell{"s", "'" + texts[i]})) << "csv";
+    }
+  }
+}
+
 // ---------------------------------------------------------------- text layout
 
 TEST(TxtExportTest, CellsArePaddedToTheWidestTextInPositionsPlusTwo) {
@@ -543,7 +652,7 @@ TEST(ResultTableSourceTest, ExportsEveryFieldInTableOrder) {
   const std::vector<Sheet> sheets = ReadBack(ExportFormat::Csv, file);
   ASSERT_EQ(sheets.size(), 1u);
   const Rows want{
-      {"姓名", "PHONE", "归属地省份", "归属地城市", "城市区号", "邮政编码", "卡类型"},
+      {"姓名", "", "归属地省份", "归属地城市", "城市区号", "邮政编码", "卡类型"},
       {"张三", "13800138000", "北京", "北京", "010", "100000", "中国移动"},
       {"李四", "0519-88888888", "江苏", "常州", "0519", "213000", "固话号码"},
       {"王五", "12345", "", "", "", "", ""},

@@ -5,6 +5,10 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -12,6 +16,7 @@
 #include <optional>
 #include <system_error>
 
+#include "frame/AtomicFile.h"
 #include "frame/Codec.h"
 #include "frame/Reporter.h"
 #include "lookup/DBPkg.h"
@@ -497,6 +502,42 @@ TEST(WriteDatabaseTest, ReplacesAnExistingDatabase) {
   LocationTable snapshot;
   ASSERT_TRUE(LocationCache(dir / "Data.mdb").Load(snapshot));
   EXPECT_EQ(snapshot.RowCount(), 2u);
+}
+
+// Another program writing the same database holds the lock; this writer
+// must wait for it and only then write, and say that it waits.
+TEST(WriteDatabaseTest, ASecondWriterWaitsForTheFirst) {
+  TempDir dir;
+  const std::filesystem::path db = dir / "Data.mdb";
+  auto first = std::make_unique<FileLock>(db);
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> events;
+  auto note = [&](std::string e) {
+    std::lock_guard<std::mutex> g(m);
+    events.push_back(std::move(e));
+    cv.notify_all();
+  };
+  std::thread second([&] {
+    try {
+      WriteLocationDatabase(db, {Row("1380013", "second")}, "2024-01", [&] { note("waiting"); });
+      note("written");
+    } catch (const std::exception& e) {
+      note(std::string("failed: ") + e.what());
+    }
+  });
+  {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return !events.empty(); });
+    EXPECT_EQ(events, std::vector<std::string>{"waiting"});
+  }
+  EXPECT_FALSE(std::filesystem::exists(db)) << "written while another writer held the lock";
+  first.reset();
+  second.join();
+  EXPECT_EQ(events, (std::vector<std::string>{"waiting", "written"}));
+  EXPECT_EQ(ReadLocationRows(db), std::vector<LocationRow>{Row("1380013", "second")});
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
 }
 
 // ---- the whole import ------------------------------------------------------
