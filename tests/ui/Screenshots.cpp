@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   for (QToolButton* b : w->findChild<QToolBar*>(QStringLiteral("bar1"))->findChildren<QToolButton*>())
     if (b->property("hint").toString() == QStringLiteral("Office2013")) b->click();
   shot(w, QStringLiteral("main-office2013.png"));
+  disabledShots(QStringLiteral("office2013"));
 
   // The statistics page over a batch of many places, in both skins, and
   // the grid filtered from it.
