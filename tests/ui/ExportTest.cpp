@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -335,6 +336,9 @@ class ExportTest : public QObject {
       QTRY_VERIFY(steps >= 100);
       QVERIFY(cancel->isVisible());
       QVERIFY(!w->findChild<QWidget*>("rbn1")->isEnabled());
+      // The bar shows how far the writer has come.
+      auto* bar = Find<QProgressBar>(w, "pro1");
+      QTRY_VERIFY(bar->maximum() > 0 && bar->value() > 0 && bar->value() < bar->maximum());
       QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
       if (byClosing) QVERIFY(!w->close());
       else cancel->click();
