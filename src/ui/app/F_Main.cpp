@@ -124,7 +124,7 @@ bool TfrmF_Main::ClearFocusedTextBox() {
     line->clear();
     return true;
   }
-  if (focus == mmoInput || focus->parentWidget() == mmoInput) {
+  if (focus == mmoInput || mmoInput->isAncestorOf(focus)) {
     if (mmoInput->IsLargeText()) {
       mmoInput->SetText({});
     } else {
