@@ -2,6 +2,8 @@
 // them, to each file format. The files go to the system's temporary folder
 // and are removed at the end.
 #include <benchmark/benchmark.h>
+
+#include <atomic>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -112,6 +114,32 @@ BENCHMARK(BM_Export)
     ->Arg(static_cast<int>(ExportFormat::Xml))
     ->Arg(static_cast<int>(ExportFormat::Html))
     ->Arg(static_cast<int>(ExportFormat::Xls))
+    ->Arg(static_cast<int>(ExportFormat::Xlsx))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with the progress the window follows: what counting the rows and
+// asking whether to go on costs.
+void BM_ExportWithProgress(benchmark::State& state) {
+  const auto format = static_cast<ExportFormat>(state.range(0));
+  const BatchSource& source = Batch();
+  Folder folder;
+  const std::filesystem::path file = folder.path / ("batch" + std::string(ExportExtension(format)));
+  std::atomic<std::uint64_t> done{0}, total{0};
+  std::atomic<bool> cancel{false};
+  for (auto _ : state)
+    ExportTo(source, file, format, [&](std::uint64_t d, std::uint64_t t) {
+      done = d;
+      total = t;
+      return !cancel.load();
+    });
+  state.SetLabel(std::string(ExportExtension(format)) + " with progress");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * source.RowCount()));
+}
+
+BENCHMARK(BM_ExportWithProgress)
+    ->ArgName("format")
+    ->Arg(static_cast<int>(ExportFormat::Csv))
     ->Arg(static_cast<int>(ExportFormat::Xlsx))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

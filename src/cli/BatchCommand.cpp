@@ -41,6 +41,16 @@ class CliBatchHost : public BatchHost {
   void EndTableUpdate() override {}
   void BindGridColumns() override {}
   void ShowFirstRow() override {}
+  // --column: the first column with that caption, when none is headed 手机.
+  int ChoosePhoneColumn(const std::vector<std::string>& captions) override {
+    asked = true;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+      if (column && captions[i] == *column) return static_cast<int>(i);
+    return -1;
+  }
+
+  std::optional<std::string> column;
+  bool asked = false;
 
  private:
   Reporter& reporter_;
@@ -86,6 +96,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   const auto output = TakeOutput(args);
   const bool dedup = TakeFlag(args, "dedup");
   const bool stats = TakeFlag(args, "stats");
+  const auto column = TakeOption(args, "column");
   RejectUnknownOptions(args);
   if (args.size() != 1) throw UsageError{"batch needs one FILE (or - for standard input)"};
   const std::string file = args[0] == "-" ? std::string() : args[0];
@@ -119,6 +130,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     core->AppParams->SetValue("GETRUNCOMP", card ? 1 : 0);
   }
   CliBatchHost host(reporter, io);
+  host.column = column;
   ResultTable table;
   switch (RunBatch(*core, table, host, file)) {
     case BatchOutcome::Unsupported:
@@ -129,6 +141,12 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     case BatchOutcome::Done:
       break;
   }
+  // Only a workbook without a 手机 column asks. The rows are still written,
+  // without locations, as the window does when told "不查询".
+  if (host.asked && table.PhoneField.empty())
+    io.err << "phoneloc-cli: warning: no column is headed 手机"
+           << (column ? " or " + *column : std::string())
+           << ", so no number was looked up; --column CAPTION names the numbers' column\n";
   if (dedup) {
     const int phone = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
     if (phone < 0) {

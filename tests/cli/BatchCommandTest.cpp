@@ -6,6 +6,7 @@
 
 #include "Cli.h"
 #include "frame/Codec.h"
+#include "lists/Export.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -38,6 +39,33 @@ TEST_F(BatchCommandTest, TextFileToATable) {
             "13800138000\t北京\t北京\t010\t100000\t中国移动\n"
             "0519-88888888\t江苏\t常州\t0519\t213000\t固话号码\n");
   EXPECT_EQ(r.err, "提示: 处理完成！共有数据2行\n");
+}
+
+// A workbook whose numbers stand under another caption than 手机.
+class PhoneBook : public ExportSource {
+ public:
+  std::size_t ColumnCount() const override { return 2; }
+  std::string_view Caption(std::size_t c) const override { return c == 0 ? "姓名" : "电话"; }
+  std::size_t RowCount() const override { return 1; }
+  std::string_view Cell(std::size_t, std::size_t c) const override { return c == 0 ? "王" : "13800138000"; }
+};
+
+TEST_F(BatchCommandTest, ColumnOptionNamesTheNumbersWhenNoneIsHeaded手机) {
+  ExportTo(PhoneBook(), dir_ / "book.xls", ExportFormat::Xls);
+  const std::string book = (dir_ / "book.xls").string();
+  Result named = Run({"batch", "--column", "电话", book});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_EQ(named.out, "姓名\t电话\t归属地省份\t归属地城市\n王\t13800138000\t北京\t北京\n");
+  EXPECT_EQ(named.err.find("warning"), std::string::npos);
+  // Without it, or with a caption that is not there: the rows without
+  // locations, as before, and a warning.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"batch", book}, std::vector<std::string>{"batch", "--column=手机号", book}}) {
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "姓名\t电话\t归属地省份\t归属地城市\n王\t13800138000\t\t\n");
+    EXPECT_NE(r.err.find("warning: no column is headed 手机"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(BatchCommandTest, ColumnsFollowTheFlagsOrTheSettings) {

@@ -13,6 +13,7 @@
 #include "UiTests.h"
 #include "frame/FileDialogs.h"
 #include "frame/MessageBoxes.h"
+#include "lists/Export.h"
 #include "lists/InputMemo.h"
 #include "lists/ResultGridView.h"
 #include "lists/ResultTableModel.h"
@@ -177,18 +178,55 @@ class BatchTest : public QObject {
     CloseMainWindow(w);
   }
 
-  void memoBatchKeepsInputBaseName() {
+  void memoBatchProposesTheDefaultNameAgain() {
     AppFolder folder;
     folder.Write("list.txt", "13800138000\n");
     auto w = OpenMainWindow(folder);
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "list.txt").string()));
     Find<QToolButton>(w, "btnSelFile")->click();
-    RunMemoBatch(*w, QStringLiteral("13912345678"));
-    QCOMPARE(QString::fromStdString(w->InputBaseName()), QStringLiteral("list"));
     std::string proposed;
     w->exportGrid = [&](TfrmF_Main&, const std::string& name) { proposed = name; };
     Find<QToolButton>(w, "btnExport")->click();
     QCOMPARE(QString::fromStdString(proposed), QStringLiteral("处理后-list"));
+    // The memo's numbers are not the file's: the plain name again.
+    RunMemoBatch(*w, QStringLiteral("13912345678"));
+    QCOMPARE(QString::fromStdString(w->InputBaseName()), QString());
+    Find<QToolButton>(w, "btnExport")->click();
+    QCOMPARE(QString::fromStdString(proposed), QStringLiteral("处理后-"));
+    CloseMainWindow(w);
+  }
+
+  // No column headed 手机: the user is asked for the numbers' column among
+  // the first row's captions; "不查询" copies the rows as before.
+  void workbookWithoutPhoneColumnAsksForIt_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("province");
+    QTest::newRow("the second column") << 1 << "北京";
+    QTest::newRow("不查询") << -1 << "";
+  }
+  void workbookWithoutPhoneColumnAsksForIt() {
+    QFETCH(int, answer);
+    QFETCH(QString, province);
+    struct Book : phoneloc::ExportSource {
+      std::size_t ColumnCount() const override { return 2; }
+      std::string_view Caption(std::size_t c) const override { return c == 0 ? "姓名" : "电话"; }
+      std::size_t RowCount() const override { return 1; }
+      std::string_view Cell(std::size_t, std::size_t c) const override { return c == 0 ? "王" : "13800138000"; }
+    };
+    AppFolder folder;
+    phoneloc::ExportTo(Book(), folder / "book.xlsx", phoneloc::ExportFormat::Xlsx);
+    auto w = OpenMainWindow(folder);
+    MessageBoxes::PrimeAnswer(answer);
+    FileDialogs::SetNextFileName(QString::fromStdString((folder / "book.xlsx").string()));
+    Find<QToolButton>(w, "btnSelFile")->click();
+    QCOMPARE(BoxCount(), 2);
+    const ShownBox& asked = MessageBoxes::History().front();
+    QVERIFY(asked.question);
+    QVERIFY(asked.text.contains(QStringLiteral("手机")));
+    QCOMPARE(w->Grid()->Model()->rowCount(), 1);
+    QCOMPARE(Cell(*w, 0, 1), QStringLiteral("13800138000"));
+    QCOMPARE(Cell(*w, 0, 2), province);
+    MessageBoxes::PrimeAnswer(1);
     CloseMainWindow(w);
   }
 

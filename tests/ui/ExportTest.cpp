@@ -1,6 +1,13 @@
 // Export of the grid from the window, and the window's state while numbers
 // are de-duplicated.
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <semaphore>
 #include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
@@ -11,6 +18,7 @@
 #include "frame/MessageBoxes.h"
 #include "lists/Export.h"
 #include "lists/ExportGrid.h"
+#include "lists/FilterBar.h"
 #include "lists/ResultGridView.h"
 #include "lists/ResultTableModel.h"
 #include "lists/XlsReader.h"
@@ -52,6 +60,7 @@ class ExportTest : public QObject {
  private slots:
   void init() {
     MessageBoxes::ClearHistory();
+    MessageBoxes::ClearPrimedAnswers();
     FileDialogs::ClearPrimed();
     FileDialogs::ClearLastRequest();
   }
@@ -221,7 +230,8 @@ class ExportTest : public QObject {
 
     FileDialogs::SetNextFileName(PathIn(folder, "missing-folder/out.xls"), 0);
     ClickExport(*w);
-    QCOMPARE(LastBox().text, QStringLiteral("资料导出失败，请检查相关软件是否安装或文件冲突！"));
+    // The reason follows, as for a file that cannot be read.
+    QCOMPARE(LastBox().text, QStringLiteral("资料导出失败，请检查相关软件是否安装或文件冲突！\r\n保存的文件夹不存在。"));
     QCOMPARE(LastBox().caption, QStringLiteral("错误"));
     QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Error);
     QVERIFY(QString::fromStdString(folder.ErrorLog()).contains(QStringLiteral("missing-folder")));
@@ -242,6 +252,123 @@ class ExportTest : public QObject {
     FileDialogs::SetNextFileName(PathIn(folder, "ok.txt"), 1);
     ClickExport(*w);
     QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    CloseMainWindow(w);
+  }
+
+  // What was written and what was left out is said when a filter was on;
+  // the whole table is "saved" only by an unfiltered export.
+  void filteredExportSaysHowManyRowsItWrote() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000\n0519-88888888\n13912345678"));
+    w->Filters()->TextBox()->setText(QStringLiteral("江苏"));
+    w->Filters()->ApplyText();
+    QTRY_COMPARE(w->Grid()->Model()->rowCount(), 2);
+    FileDialogs::SetNextFileName(PathIn(folder, "some.csv"), 5);
+    ClickExport(*w);
+    QCOMPARE(LastBox().text, QStringLiteral("已导出筛选后的 2 / 3 行"));
+    QCOMPARE(LastBox().caption, QStringLiteral("提示"));
+    QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Information);
+    QCOMPARE(CsvRows(folder.Read("some.csv")).size(), 3);
+    QVERIFY(w->HasUnsavedResults());
+    MessageBoxes::PrimeAnswer(1);
+    CloseMainWindow(w);
+  }
+
+  // a.htm is written as a.html: the question is about a.html, and "否"
+  // leaves it as it was.
+  void htmAsksBeforeReplacingTheHtmlFile() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    folder.Write("a.html", "old page");
+    MessageBoxes::PrimeAnswer(0);
+    FileDialogs::SetNextFileName(PathIn(folder, "a.htm"), 3);
+    ClickExport(*w);
+    QVERIFY(LastBox().question);
+    QCOMPARE(LastBox().caption, QString::fromUtf8(kReplaceCaption));
+    QCOMPARE(LastBox().text, QStringLiteral("a.html 已存在。\r\n要替换它吗？"));
+    QCOMPARE(folder.Read("a.html"), std::string("old page"));
+    QVERIFY(!Exists(folder, "a.htm"));
+
+    MessageBoxes::PrimeAnswer(1);
+    FileDialogs::SetNextFileName(PathIn(folder, "a.htm"), 3);
+    ClickExport(*w);
+    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    QVERIFY(QByteArray::fromStdString(folder.Read("a.html")).startsWith("<!DOCTYPE html>"));
+
+    // A name written as chosen was asked about by the dialog already.
+    const int boxes = BoxCount();
+    FileDialogs::SetNextFileName(PathIn(folder, "a.html"), 3);
+    ClickExport(*w);
+    QCOMPARE(BoxCount(), boxes + 1);
+    QVERIFY(!LastBox().question);
+    CloseMainWindow(w);
+  }
+
+  // The export runs off the window's thread: while it waits, the cancel
+  // button is shown, the window is disabled and can still be driven; a
+  // cancel leaves neither the file nor a temporary one. Closing the window
+  // meanwhile stops the export the same way, then closes.
+  void exportCancelledMidwayLeavesNoFile_data() {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("close box") << true;
+  }
+  void exportCancelledMidwayLeavesNoFile() {
+    QFETCH(bool, byClosing);
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    QString numbers;
+    for (int i = 0; i < 2000; ++i) numbers += QString::number(13800000000LL + i) + '\n';
+    RunMemoBatch(*w, numbers);
+    const auto before = std::distance(std::filesystem::directory_iterator(folder.path()),
+                                      std::filesystem::directory_iterator());
+    std::binary_semaphore go(0);
+    std::atomic<int> steps{0};
+    SetExportStepHook([&] {
+      // Holds the export at its 100th row until the test lets it go on.
+      if (++steps == 100) go.acquire();
+    });
+    auto* cancel = Find<QPushButton>(w, "btnCancelJob");
+    QVERIFY(cancel->isHidden());
+    QTimer::singleShot(0, w, [&] {
+      QTRY_VERIFY(steps >= 100);
+      QVERIFY(cancel->isVisible());
+      QVERIFY(!w->findChild<QWidget*>("rbn1")->isEnabled());
+      // The bar shows how far the writer has come.
+      auto* bar = Find<QProgressBar>(w, "pro1");
+      QTRY_VERIFY(bar->maximum() > 0 && bar->value() > 0 && bar->value() < bar->maximum());
+      QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+      if (byClosing) QVERIFY(!w->close());
+      else cancel->click();
+      go.release();
+    });
+    FileDialogs::SetNextFileName(PathIn(folder, "big.xlsx"), 4);
+    const int boxes = BoxCount();
+    ClickExport(*w);
+    SetExportStepHook({});
+    QVERIFY(steps < 2000);
+    QVERIFY(!Exists(folder, "big.xlsx"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+             before);
+    if (byClosing) {
+      // Still unsaved: asked, and answered yes.
+      QTRY_VERIFY(w.isNull());
+      QCOMPARE(BoxCount(), boxes + 1);
+      QCOMPARE(LastBoxText(), QStringLiteral("结果尚未导出，确定退出吗？"));
+      return;
+    }
+    QCOMPARE(BoxCount(), boxes);  // a cancel is not a failure
+    QVERIFY(cancel->isHidden());
+    QVERIFY(w->findChild<QWidget*>("rbn1")->isEnabled());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(w->HasUnsavedResults());
+    // The next export runs to its end.
+    FileDialogs::SetNextFileName(PathIn(folder, "big.xlsx"), 4);
+    ClickExport(*w);
+    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    QVERIFY(Exists(folder, "big.xlsx"));
     CloseMainWindow(w);
   }
 

@@ -1,5 +1,10 @@
 // The main window's start, close and error handling.
 #include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QWindow>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -11,7 +16,9 @@
 #include "UiTests.h"
 #include "frame/BalloonTip.h"
 #include "frame/IniFile.h"
+#include "frame/FileDialogs.h"
 #include "frame/MessageBoxes.h"
+#include "lists/FilterBar.h"
 #include "lists/InputFiles.h"
 #include "lists/InputMemo.h"
 #include "lists/ResultGridView.h"
@@ -21,7 +28,10 @@ namespace phoneloc::ui::test {
 class MainWindowTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { MessageBoxes::ClearHistory(); }
+  void init() {
+    MessageBoxes::ClearHistory();
+    MessageBoxes::ClearPrimedAnswers();
+  }
 
   void startShowsCaptionWithDateAndFocusesMemo() {
     AppFolder folder;
@@ -68,7 +78,6 @@ class MainWindowTest : public QObject {
 
   void escapeClosesFromAnyControl_data() {
     QTest::addColumn<QString>("control");
-    QTest::newRow("memo") << "mmoInput";
     QTest::newRow("grid") << "cxgrdData";
     QTest::newRow("start button") << "btnStart";
   }
@@ -84,6 +93,145 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(w.isNull());
     // No skin was picked: the stored one stays.
     QCOMPARE(phoneloc::IniFile(folder / "config.ini").ReadString("Version", "SkinName", ""), std::string("Keep"));
+  }
+
+  // Esc in a text box empties it, as everywhere else, and the window stays.
+  void escapeInATextBoxClearsIt_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("memo") << "mmoInput";
+    QTest::newRow("filter box") << "edtFilter";
+  }
+  void escapeInATextBoxClearsIt() {
+    QFETCH(QString, control);
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000\n0519-88888888"));
+    auto* target = w->findChild<QWidget*>(control);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClicks(target, QStringLiteral("138"));
+    QTest::keyClick(target, Qt::Key_Escape);
+    QTest::qWait(0);
+    QVERIFY(w);
+    if (auto* line = qobject_cast<QLineEdit*>(target)) QVERIFY(line->text().isEmpty());
+    else QVERIFY(w->Memo()->toPlainText().isEmpty());
+    QCOMPARE(BoxCount(), 1);  // the batch summary, and no question
+    MessageBoxes::PrimeAnswer(1);
+    CloseMainWindow(w);
+  }
+
+  // Closing with results that were never exported asks first, by every way
+  // the window closes; "否" keeps it open. Nothing to lose: no question.
+  void closingAsksWhileResultsAreUnsaved_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("exit button") << "btnExit";
+    QTest::newRow("close box") << "close";
+  }
+  void closingAsksWhileResultsAreUnsaved() {
+    QFETCH(QString, how);
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    auto closeIt = [&] {
+      if (how == "esc") {
+        w->Grid()->setFocus();
+        QTest::keyClick(w->Grid(), Qt::Key_Escape);
+      } else if (how == "btnExit") {
+        Find<QToolButton>(w, "btnExit")->click();
+      } else {
+        QCloseEvent event;
+        event.setAccepted(true);
+        QApplication::sendEvent(w->windowHandle(), &event);
+      }
+      QTest::qWait(0);
+    };
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    QVERIFY(w->HasUnsavedResults());
+    MessageBoxes::ClearHistory();
+    MessageBoxes::PrimeAnswer(0);
+    closeIt();
+    QVERIFY(w);
+    QCOMPARE(BoxCount(), 1);
+    QCOMPARE(LastBoxText(), QStringLiteral("结果尚未导出，确定退出吗？"));
+    QCOMPARE(MessageBoxes::History().back().caption, QStringLiteral("提示"));
+    QVERIFY(MessageBoxes::History().back().question);
+    // Exported in full: nothing to lose, no question.
+    FileDialogs::SetNextFileName(QString::fromStdString((folder / "out.csv").string()));
+    Find<QToolButton>(w, "btnExport")->click();
+    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    QVERIFY(!w->HasUnsavedResults());
+    MessageBoxes::ClearHistory();
+    closeIt();
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(BoxCount(), 0);
+  }
+
+  void closingAnswersYesOrHasNothingToLose() {
+    {
+      AppFolder folder;
+      auto w = OpenMainWindow(folder);
+      Find<QToolButton>(w, "btnExit")->click();  // no batch yet
+      QTRY_VERIFY(w.isNull());
+      QCOMPARE(BoxCount(), 0);
+    }
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    // Deleting a row changes the result again after an export.
+    FileDialogs::SetNextFileName(QString::fromStdString((folder / "out.csv").string()));
+    Find<QToolButton>(w, "btnExport")->click();
+    QVERIFY(!w->HasUnsavedResults());
+    w->Grid()->selectAll();
+    w->btnDeleteClick();
+    QCOMPARE(w->Table().RowCount(), std::size_t{0});
+    QVERIFY(!w->HasUnsavedResults());  // no rows left: nothing to lose
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    MessageBoxes::ClearHistory();
+    MessageBoxes::PrimeAnswer(1);
+    Find<QToolButton>(w, "btnExit")->click();
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(BoxCount(), 1);
+  }
+
+  void statusBarAlwaysCountsTheRows() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    auto* rows = Find<QLabel>(w, "lblRows");
+    QVERIFY(rows->isVisibleTo(w));
+    QCOMPARE(rows->text(), QStringLiteral("共 0 行"));
+    RunMemoBatch(*w, QStringLiteral("13800138000\n0519-88888888\n13912345678"));
+    QCOMPARE(rows->text(), QStringLiteral("共 3 行"));
+    w->Filters()->TextBox()->setText(QStringLiteral("常州"));
+    w->Filters()->ApplyText();
+    QTRY_COMPARE(rows->text(), QStringLiteral("显示 2 / 3 行"));
+    w->Filters()->TextBox()->clear();
+    w->Filters()->ApplyText();
+    QTRY_COMPARE(rows->text(), QStringLiteral("共 3 行"));
+    MessageBoxes::PrimeAnswer(1);
+    CloseMainWindow(w);
+  }
+
+  // Alt and a letter presses one button only: no two captions of the
+  // ribbon share their underlined letter.
+  void everyAcceleratorBelongsToOneButton() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    QMap<int, QString> owners;
+    for (QToolButton* b : w->findChildren<QToolButton*>()) {
+      const QKeySequence key = QKeySequence::mnemonic(b->text());
+      if (key.isEmpty() || !b->isVisibleTo(w)) continue;
+      QVERIFY2(!owners.contains(key[0].toCombined()),
+               qPrintable(b->objectName() + " and " + owners.value(key[0].toCombined())));
+      owners.insert(key[0].toCombined(), b->objectName());
+    }
+    QCOMPARE(QKeySequence::mnemonic(Find<QToolButton>(w, "btnSelFile")->text()), QKeySequence(Qt::ALT | Qt::Key_S));
+    QCOMPARE(QKeySequence::mnemonic(Find<QToolButton>(w, "btnExport")->text()), QKeySequence(Qt::ALT | Qt::Key_E));
+    CloseMainWindow(w);
+  }
+
+  // The desktop adds the display name to every title when one is set.
+  void titlesAreTheCaptionsAlone() {
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
   }
 
   void exitButtonClosesTheWindow() {
@@ -149,12 +297,14 @@ class MainWindowTest : public QObject {
     QString seenTitle, seenText;
     QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
     int buttons = 0;
+    Qt::WindowFlags flags;
     OnNextModal([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       if (!box) return modal->close(), void();
       seenTitle = box->windowTitle();
       seenText = box->text();
       seenIcon = box->icon();
+      flags = box->windowFlags();
       buttons = static_cast<int>(box->buttons().size());
       box->button(QMessageBox::Ok)->click();
     });
@@ -164,6 +314,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(seenText, QStringLiteral("无任何可导出数据！"));
     QCOMPARE(seenIcon, QMessageBox::Warning);
     QCOMPARE(buttons, 1);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     CloseMainWindow(w);
   }

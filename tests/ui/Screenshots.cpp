@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   phoneloc::test::TempDir temp;
   std::filesystem::path appDir = argc > 2 ? std::filesystem::path(argv[2]) : temp.path();
   if (argc <= 2) phoneloc::test::MakeTestDatabase(appDir / "Data.mdb", phoneloc::test::SampleRows());
+  for (const char* skin : {"Office2013.skinres", "Office2016Dark.skinres"})
+    if (!std::filesystem::exists(appDir / skin))
+      std::filesystem::copy_file(std::filesystem::path(PHONELOC_APP_DIR) / skin, appDir / skin);
 
   auto* w = new phoneloc::ui::TfrmF_Main(appDir);
   w->resize(1440, 860);
@@ -63,9 +67,26 @@ int main(int argc, char** argv) {
   shot(about, QStringLiteral("about.png"));
   about->close();
 
+  // Every disabled control, in both skins: the ribbon and the pages as
+  // during a run, the maker's links without a site, the product menu.
+  auto disabledShots = [&](const QString& skin) {
+    w->SetMainWindowEnabled(false);
+    shot(w, QStringLiteral("main-disabled-%1.png").arg(skin));
+    w->SetMainWindowEnabled(true);
+    QMenu* menu = w->findChild<QMenu*>(QStringLiteral("pmu2"));
+    menu->popup(w->mapToGlobal(QPoint(400, 100)));
+    shot(menu, QStringLiteral("menu-%1.png").arg(skin));
+    menu->hide();
+    auto* about = new phoneloc::ui::TfrmF_About(w, appDir);
+    about->show();
+    shot(about, QStringLiteral("about-%1.png").arg(skin));
+    about->close();
+  };
+  disabledShots(QStringLiteral("light"));
   for (QToolButton* b : w->findChild<QToolBar*>(QStringLiteral("bar1"))->findChildren<QToolButton*>())
     if (b->property("hint").toString().contains(QStringLiteral("Dark"))) b->click();
   shot(w, QStringLiteral("main-dark.png"));
+  disabledShots(QStringLiteral("dark"));
   set = new phoneloc::ui::TfrmF_Set(w, appDir, w->Reports());
   set->show();
   shot(set, QStringLiteral("settings-dark.png"));
@@ -73,6 +94,7 @@ int main(int argc, char** argv) {
   for (QToolButton* b : w->findChild<QToolBar*>(QStringLiteral("bar1"))->findChildren<QToolButton*>())
     if (b->property("hint").toString() == QStringLiteral("Office2013")) b->click();
   shot(w, QStringLiteral("main-office2013.png"));
+  disabledShots(QStringLiteral("office2013"));
 
   // The statistics page over a batch of many places, in both skins, and
   // the grid filtered from it.

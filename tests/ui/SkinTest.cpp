@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "UiFixture.h"
+#include "lists/ResultGridView.h"
 #include "UiTests.h"
 #include "frame/IniFile.h"
 #include "frame/MessageBoxes.h"
@@ -71,7 +72,9 @@ class SkinTest : public QObject {
     SkinButton(*w, QStringLiteral("Office2016Dark"))->click();
     QVERIFY(qApp->styleSheet().contains(QStringLiteral("Office2016Dark")));
     QCOMPARE(w->SelectedSkin(), QStringLiteral("Office2016Dark"));
-    QTest::keyClick(w->Memo(), Qt::Key_Escape);
+    // Esc in the memo would empty it; from the grid it closes the window.
+    w->Grid()->setFocus();
+    QTest::keyClick(w->Grid(), Qt::Key_Escape);
     QTRY_VERIFY(w.isNull());
     QCOMPARE(phoneloc::IniFile(folder / "config.ini").ReadString("Version", "SkinName", ""),
              std::string("Office2016Dark"));

@@ -150,7 +150,7 @@ class StatsTest : public QObject {
     auto w = OpenMainWindow(folder);
     RunMemoBatch(*w, kNumbers);
     ResultTableModel* m = w->Grid()->Model();
-    QVERIFY(!RowsLabel(*w)->isVisible());
+    QCOMPARE(RowsLabel(*w)->text(), QStringLiteral("共 9 行"));
     w->Pages()->setCurrentWidget(w->Statistics());
 
     // A bar of the province chart.
@@ -189,7 +189,7 @@ class StatsTest : public QObject {
     Find<QPushButton>(w, "btnClearFilter")->click();
     QCOMPARE(m->rowCount(), 9);
     QVERIFY(!m->IsFiltered());
-    QVERIFY(!RowsLabel(*w)->isVisible());
+    QCOMPARE(RowsLabel(*w)->text(), QStringLiteral("共 9 行"));
     QCOMPARE(Cell(*w, 8, 0), QStringLiteral("19999999999"));
     CloseMainWindow(w);
   }
@@ -220,7 +220,7 @@ class StatsTest : public QObject {
     // Emptying the box shows every row, in the sort's order.
     Find<QLineEdit>(w, "edtFilter")->clear();
     QCOMPARE(w->Grid()->Model()->rowCount(), 9);
-    QVERIFY(!RowsLabel(*w)->isVisible());
+    QCOMPARE(RowsLabel(*w)->text(), QStringLiteral("共 9 行"));
     CloseMainWindow(w);
   }
 
@@ -262,7 +262,7 @@ class StatsTest : public QObject {
     w->Grid()->SortByColumn(0, Qt::DescendingOrder);
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "beijing.csv").string()), 5);
     Find<QToolButton>(w, "btnExport")->click();
-    QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
+    QCOMPARE(LastBoxText(), QStringLiteral("已导出筛选后的 3 / 9 行"));
     const QList<QStringList> expected = {
         {"手机", "归属地省份", "归属地城市"},
         {"13800138001", "北京", "北京"},
@@ -293,7 +293,7 @@ class StatsTest : public QObject {
     QCOMPARE(m->rowCount(), 2);
     QCOMPARE(Find<QLineEdit>(w, "edtFilter")->text(), QString());
     QVERIFY(!Find<QToolButton>(w, "btnFilterCardType"));
-    QVERIFY(!RowsLabel(*w)->isVisible());
+    QCOMPARE(RowsLabel(*w)->text(), QStringLiteral("共 2 行"));
     QCOMPARE(w->Statistics()->Shown().Rows, std::size_t{2});
     CloseMainWindow(w);
   }

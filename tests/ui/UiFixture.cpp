@@ -34,11 +34,14 @@ void AppFolder::AddShippedSkins() const {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-QPointer<TfrmF_Main> OpenMainWindow(const AppFolder& folder) {
+QPointer<TfrmF_Main> OpenMainWindow(const AppFolder& folder, bool waitForFetches) {
+  // Answers primed for an earlier window's questions do not carry over.
+  MessageBoxes::ClearPrimedAnswers();
   QPointer<TfrmF_Main> w = new TfrmF_Main(folder.path());
   w->resize(1100, 700);
   w->show();
   QCoreApplication::processEvents();
+  if (waitForFetches) QTest::qWaitFor([&] { return !w || w->PendingFetches() == 0; }, 30000);
   return w;
 }
 

@@ -33,8 +33,10 @@ class AppFolder {
   phoneloc::test::TempDir dir_;
 };
 
-// Creates and shows the main window; the boxes it shows are recorded.
-QPointer<TfrmF_Main> OpenMainWindow(const AppFolder& folder);
+// Creates and shows the main window; the boxes it shows are recorded. With
+// waitForFetches, returns once the pages fetched at the start have come
+// (or failed), as a user sees the window some moments after its start.
+QPointer<TfrmF_Main> OpenMainWindow(const AppFolder& folder, bool waitForFetches = true);
 // Closes it if still open and waits until it is freed.
 void CloseMainWindow(QPointer<TfrmF_Main>& window);
 

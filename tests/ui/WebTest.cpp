@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "UiFixture.h"
 #include "UiTests.h"
@@ -21,6 +22,8 @@
 #include "frame/ClickLabel.h"
 #include "frame/Codec.h"
 #include "frame/MessageBoxes.h"
+#include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
 #include "frame/Ribbon.h"
 #include "frame/Shell.h"
 #include "web/F_FormHint.h"
@@ -34,6 +37,7 @@ namespace {
 using phoneloc::test::ClosedPort;
 using phoneloc::test::LocalHttpServer;
 using phoneloc::test::Reply;
+using phoneloc::test::SilentServer;
 
 // Addresses the program hands to the user's browser, in order.
 class OpenedAddresses {
@@ -102,6 +106,7 @@ class WebTest : public QObject {
     QVERIFY(tmrUpdate->isActive());
     QCOMPARE(tmrUpdate->interval(), 5000);
     Find<QToolButton>(w, "btnUpdate")->click();
+    QTRY_COMPARE(w->PendingFetches(), 0);
     QCOMPARE(BoxCount(), 1);
     QCOMPARE(LastBoxText(), QStringLiteral("无法连接升级服务器，请稍后再试！"));
     QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Warning);
@@ -109,6 +114,7 @@ class WebTest : public QObject {
     tmrUpdate->start(0);
     QVERIFY(fired.wait(2000));
     QVERIFY(!tmrUpdate->isActive());
+    QTRY_COMPARE(w->PendingFetches(), 0);
     QCOMPARE(BoxCount(), 1);  // the quiet check stays quiet
     QVERIFY(opened.list.isEmpty());
     QVERIFY(w->findChildren<QWebEngineView*>().isEmpty());
@@ -147,6 +153,7 @@ class WebTest : public QObject {
     });
     w->resize(1100, 700);
     w->show();
+    QTRY_COMPARE_WITH_TIMEOUT(w->PendingFetches(), 0, 10000);
 
     QCOMPARE(folder.Read("ad_info.ini"), phoneloc::Utf8ToGbk(settings));
     QCOMPARE(Find<QTabWidget>(w, "pgc2")->currentWidget()->objectName(), QStringLiteral("tabMain"));
@@ -203,6 +210,47 @@ class WebTest : public QObject {
     QVERIFY(tabPage.isNull());
   }
 
+  // A site that takes the connection and never answers: the window is on
+  // the screen and usable while the settings page is still awaited, and it
+  // closes without waiting for the fetch's time limits.
+  void aSiteThatNeverAnswersHoldsUpNothing() {
+    SilentServer silent;
+    AppFolder folder;
+    WriteSite(folder, silent.Url(""));
+    auto w = OpenMainWindow(folder, false);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(), 1000);
+    QCOMPARE(w->PendingFetches(), 1);
+    Find<QToolButton>(w, "btnUpdate")->click();
+    QCOMPARE(w->PendingFetches(), 2);
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    QCOMPARE(w->Grid()->Model()->rowCount(), 1);
+    QCOMPARE(w->PendingFetches(), 2);
+    QVERIFY(!TabShown(*w));
+    MessageBoxes::PrimeAnswer(1);  // the exit question: yes
+    CloseMainWindow(w);
+    QVERIFY(w.isNull());
+    QVERIFY(!Exists(folder, "ad_info.ini"));
+  }
+
+  // The first browser view remakes the window natively; it must come back
+  // maximised, as a window without promotions stays.
+  void maximisedWindowStaysMaximisedWhenPromotionsCome() {
+    LocalHttpServer server;
+    server.Route("/varnosk.htm", Reply::Ok("[21]\r\nZS_DBWY_KQ=1\r\nZS_DBWY_WIDTH=60\r\nZS_DBWY_WEB=" +
+                                           server.Url("/pane.html") + "\r\n"));
+    server.Route("/pane.html", Html("<html><head><title>Pane page</title></head><body>pane</body></html>"));
+    AppFolder folder;
+    WriteSite(folder, server.Url(""));
+    QPointer<TfrmF_Main> w = new TfrmF_Main(folder.path());
+    w->showMaximized();
+    QTRY_COMPARE_WITH_TIMEOUT(w->PendingFetches(), 0, 10000);
+    QVERIFY(Find<QGroupBox>(w, "grpDBWY")->isVisibleTo(w));
+    QVERIFY(Find<QWebEngineView>(w, "wbDBWY"));
+    QTest::qWait(0);
+    QVERIFY(w->isMaximized());
+    CloseMainWindow(w);
+  }
+
   void updateCheckAgainstTheLocalSite_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("reachable");
@@ -236,6 +284,7 @@ class WebTest : public QObject {
 
     // Asked by the user: every outcome is told.
     Find<QToolButton>(w, "btnUpdate")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->PendingFetches(), 0, 10000);
     QCOMPARE(BoxCount(), 1);
     QCOMPARE(LastBoxText(), askedText);
     QCOMPARE(MessageBoxes::History().back().caption, QStringLiteral("提示"));
@@ -252,6 +301,7 @@ class WebTest : public QObject {
     tmrUpdate->start(0);
     QVERIFY(fired.wait(5000));
     QVERIFY(!tmrUpdate->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(w->PendingFetches(), 0, 10000);
     QCOMPARE(BoxCount(), newVersion ? 1 : 0);
     if (newVersion) QCOMPARE(LastBoxText(), askedText);
     QCOMPARE(opened.list, upgrade);

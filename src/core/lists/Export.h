@@ -6,8 +6,11 @@
 // it was and no partial file behind. Rows stream to disk; see the writers
 // for each layout: TextWriter.h, CsvWriter.h, XmlWriter.h, HtmlWriter.h,
 // XlsWriter.h, XlsxWriter.h.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "lists/ExportSource.h"
@@ -43,5 +46,22 @@ ExportTarget ResolveExportTarget(const std::filesystem::path& chosen, ExportForm
 // Writes the file exactly as named. Throws std::exception with a message on
 // any failure.
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format);
+
+// How far an export has come: done of total steps, where a step is a row
+// read by one of the writer's passes over the rows. Called from the thread
+// that exports, at every row and once more with done == total at the end.
+// Returning false stops the export.
+using ExportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// What ExportTo throws when its progress asked it to stop. Like any other
+// failure it leaves no file behind and an existing target untouched.
+class ExportCancelled : public std::runtime_error {
+ public:
+  ExportCancelled() : std::runtime_error("The export was cancelled") {}
+};
+
+// ExportTo with progress; an empty progress is the same as none.
+void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
+              const ExportProgress& progress);
 
 }  // namespace phoneloc

@@ -168,7 +168,7 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
                             std::string_view path, bool xlsx) {
   SheetData sheet;
   try {
-    sheet = xlsx ? ReadXlsx(std::string(path)) : ReadXls(std::string(path));
+    host.RunLongStep([&] { sheet = xlsx ? ReadXlsx(std::string(path)) : ReadXls(std::string(path)); });
   } catch (const WorkbookError& e) {
     ReportReadFailure(core, host, path, e.what(), e.Detail().empty() ? e.what() : e.Detail());
     return BatchOutcome::ReadFailed;
@@ -176,11 +176,19 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
   table.Reset();
   const std::size_t rows = sheet.RowCount(), cols = sheet.ColumnCount();
   table.PhoneField.clear();
+  std::vector<std::string> captions;
   for (std::size_t c = 1; c <= cols; ++c) {
     std::string name = "COL" + std::to_string(c);
     std::string_view header = sheet.Cell(1, c);
     if (header == "手机") table.PhoneField = name;
+    captions.emplace_back(header);
     table.AddInputField(name, std::string(header), RoundHalfEven(sheet.ColumnWidthPoints(c)));
+  }
+  // Without a column headed "手机" the user says which one holds the numbers.
+  if (table.PhoneField.empty() && cols > 0) {
+    const int chosen = host.ChoosePhoneColumn(captions);
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < cols)
+      table.PhoneField = "COL" + std::to_string(chosen + 1);
   }
   table.AddLocationColumns(LookupSwitches::From(*core.AppParams));
   host.BindGridColumns();

@@ -2,8 +2,10 @@
 // The batch run: every input row (memo lines, a text file's lines or a
 // worksheet's rows) into the result table, each row's number looked up.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/Reporter.h"
 #include "lookup/LocationDatabase.h"
@@ -32,6 +34,17 @@ class BatchHost {
   virtual void BindGridColumns() = 0;
   // Moves the grid to the table's first row.
   virtual void ShowFirstRow() = 0;
+  // Runs a step that needs nothing of the host (reading a workbook) and
+  // returns when it is done, passing on what it throws. A window runs it on
+  // another thread and keeps itself painted meanwhile.
+  virtual void RunLongStep(const std::function<void()>& step) { step(); }
+  // No column of a workbook is headed "手机": the index (from 0) of the
+  // column whose first-row caption holds the numbers, or -1 to look up
+  // nothing and only copy the rows.
+  virtual int ChoosePhoneColumn(const std::vector<std::string>& captions) {
+    (void)captions;
+    return -1;
+  }
 };
 
 enum class BatchOutcome { Done, Unsupported, ReadFailed };

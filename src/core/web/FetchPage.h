@@ -1,6 +1,7 @@
 #pragma once
 // The one road from the program to the web: a single GET whose failure is
 // never an error for the caller, only an empty text.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -15,6 +16,9 @@ struct FetchLimits {
   std::chrono::milliseconds totalTimeout{15000};
   std::size_t maxBodyBytes = std::size_t{1} << 20;
   long maxRedirects = 15;
+  // When set, the fetch gives up (empty text) soon after it turns true, so a
+  // program that ends need not wait for the time limits.
+  const std::atomic<bool>* abort = nullptr;
 };
 
 inline constexpr char kFetchUserAgent[] = "Mozilla/5.0";

@@ -18,7 +18,8 @@ namespace phoneloc::ui {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   InitUiResources();
   setApplicationName(QStringLiteral("phoneloc"));
-  setApplicationDisplayName(QStringLiteral("Tolmera手机号码归属地批量查询工具"));
+  // No display name: the desktop would add it to every window's title, and
+  // each window's caption is to read exactly as designed.
   setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   // A Chinese face for Chinese texts wherever the desktop's default lacks one.
   QFont f = font();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "frame/Func.h"
 #include "frame/IniFile.h"
 #include "frame/Localizer.h"
+#include "frame/MessageBoxes.h"
 #include "frame/Ribbon.h"
 #include "frame/Shell.h"
 #include "frame/Skins.h"
@@ -29,6 +32,7 @@
 #include "lists/ResultTableModel.h"
 #include "lists/Statistics.h"
 #include "lists/StatisticsPage.h"
+#include "web/BackgroundFetch.h"
 #include "web/F_FormHint.h"
 #include "web/PromotionTicker.h"
 #include "web/PromotionsBinder.h"
@@ -41,13 +45,21 @@ TfrmF_Main::TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent)
     : TfrmF_BaseFormStyle(parent, appDir), core_(appDir, reporter_) {
   SetErrorLogFolder(appDir);
   BuildUi();
+  fetches_ = std::make_unique<BackgroundFetches>(this);
   exportGrid = [](TfrmF_Main& w, const std::string& defaultName) {
-    ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.reporter_, w.AppDir());
+    const ExportOutcome outcome =
+        ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.reporter_, w.AppDir(),
+                   [&w](const std::function<void(JobControl&)>& work) { w.RunJob(work, true); });
+    // Only the whole table counts as saved: a filtered export left rows out.
+    if (outcome == ExportOutcome::Written) w.unsaved_ = false;
   };
   RunFormCreate();
 }
 
-TfrmF_Main::~TfrmF_Main() = default;
+TfrmF_Main::~TfrmF_Main() {
+  // Fetches still waiting for a site give up before the window goes.
+  fetches_.reset();
+}
 
 // ---- Start, show, close -------------------------------------------------
 
@@ -92,6 +104,112 @@ void TfrmF_Main::FormClose() {
   core_.CloseDatabase();
 }
 
+bool TfrmF_Main::HasUnsavedResults() const { return unsaved_ && dxmData.IsOpen() && dxmData.RowCount() > 0; }
+
+bool TfrmF_Main::FormCloseQuery() {
+  if (!HasUnsavedResults()) return true;
+  return MessageBoxes::Ask(this, QStringLiteral("结果尚未导出，确定退出吗？"), QStringLiteral("提示"));
+}
+
+bool TfrmF_Main::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == Qt::Key_Escape && ClearFocusedTextBox()) return true;
+  return TfrmF_BaseFormStyle::FormKeyDown(key, modifiers);
+}
+
+bool TfrmF_Main::ClearFocusedTextBox() {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != this) return false;
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    if (line->isReadOnly()) return false;
+    line->clear();
+    return true;
+  }
+  if (focus == mmoInput || mmoInput->isAncestorOf(focus)) {
+    if (mmoInput->IsLargeText()) {
+      mmoInput->SetText({});
+    } else {
+      // Through the cursor, so that Ctrl+Z brings the text back.
+      QTextCursor cursor = mmoInput->textCursor();
+      cursor.select(QTextCursor::Document);
+      cursor.removeSelectedText();
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TfrmF_Main::CanClose() const {
+  if (!running_) return true;
+  if (cancellableJob_) {
+    cancellableJob_->cancel = true;
+    closeAfterJob_ = true;
+  }
+  return false;
+}
+
+int TfrmF_Main::PendingFetches() const { return fetches_ ? fetches_->Pending() : 0; }
+
+void TfrmF_Main::RunJob(const std::function<void(JobControl&)>& work, bool cancellable) {
+  const bool wasRunning = running_;
+  running_ = true;
+  JobControl control;
+  SetMainWindowEnabled(false);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  const int oldMax = pro1->maximum(), oldValue = pro1->value();
+  pro1->setRange(0, 0);  // moving, until the work tells how far it is
+  if (cancellable) {
+    btnCancelJob->setEnabled(true);
+    btnCancelJob->show();
+    cancellableJob_ = &control;
+  }
+  QMetaObject::Connection cancel = connect(btnCancelJob, &QPushButton::clicked, this, [this, &control] {
+    control.cancel = true;
+    btnCancelJob->setEnabled(false);
+  });
+  struct Restore {
+    TfrmF_Main& w;
+    bool wasRunning;
+    int max, value;
+    QMetaObject::Connection cancel;
+    ~Restore() {
+      QObject::disconnect(cancel);
+      w.cancellableJob_ = nullptr;
+      if (w.closeAfterJob_) {
+        w.closeAfterJob_ = false;
+        QTimer::singleShot(0, &w, [window = &w] { window->close(); });
+      }
+      w.btnCancelJob->hide();
+      w.pro1->setRange(0, max);
+      w.pro1->setValue(value);
+      QApplication::restoreOverrideCursor();
+      w.SetMainWindowEnabled(true);
+      w.running_ = wasRunning;
+    }
+  } restore{*this, wasRunning, oldMax, oldValue, cancel};
+  RunInWorker(work, control, [this, &control] {
+    const std::uint64_t total = control.total, done = control.done;
+    if (total == 0) return;
+    if (pro1->maximum() != 1000) pro1->setRange(0, 1000);
+    pro1->setValue(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
+  });
+}
+
+void TfrmF_Main::RunLongStep(const std::function<void()>& step) {
+  RunJob([&step](JobControl&) { step(); }, false);
+}
+
+int TfrmF_Main::ChoosePhoneColumn(const std::vector<std::string>& captions) {
+  QStringList items;
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    const QString caption = QString::fromStdString(captions[i]);
+    // A column without a caption is named by its letter-free position.
+    items << (caption.trimmed().isEmpty() ? QStringLiteral("第%1列").arg(i + 1) : caption);
+  }
+  return MessageBoxes::Choose(this,
+                              QStringLiteral("没有标题为“手机”的列。请选择号码所在的列（第一行为标题）："),
+                              QStringLiteral("选择号码列"), items, QStringLiteral("不查询"));
+}
+
 void TfrmF_Main::BuildSkinButtons() {
   for (const SkinEntry& skin : ListSkinFiles(AppDir())) {
     auto* b = new QToolButton(bar1);
@@ -124,23 +242,76 @@ void TfrmF_Main::btnClick(QToolButton* sender) {
 // every run, also in those that show no web page at all.
 void TfrmF_Main::SetBrowsersSilent() {}
 
+namespace {
+
+// What the promotion loader brought from its thread: the boxes it wanted to
+// show are shown once it is back.
+struct LoadedPromotions {
+  phoneloc::Promotions promotions;
+  std::vector<phoneloc::RecordingReporter::Box> boxes;
+  bool quit = false;
+  std::string error;
+};
+
+}  // namespace
+
+// The pages are fetched off the window's thread: the window is on the
+// screen at once, and the promotions appear when the site has answered.
 void TfrmF_Main::LoadPromotions() {
   const PromotionControls controls{pgc2,  tabZYYQ, &wbZYYQ,  grpDBWY,
                                    &wbDBWY, tmrTG,  tmrPopup, ticker_.get()};
   HidePromotions(controls);
-  const phoneloc::Promotions promotions = phoneloc::LoadPromotions(
-      AppDir(), phoneloc::ReadWebSettings(AppDir()), newVersionFound_, reporter_, [] {
-        // Ends the program once control is back in the event loop.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  const phoneloc::WebSettings web = phoneloc::ReadWebSettings(AppDir());
+  if (!web.HasSite()) return;
+  const std::filesystem::path appDir = AppDir();
+  const bool newVersionKnown = newVersionFound_;
+  fetches_->Start<LoadedPromotions>(
+      [appDir, web, newVersionKnown](const phoneloc::PageFetcher& fetch) {
+        LoadedPromotions loaded;
+        phoneloc::RecordingReporter boxes;
+        try {
+          loaded.promotions = phoneloc::LoadPromotions(appDir, web, newVersionKnown, boxes,
+                                                       [&loaded] { loaded.quit = true; }, fetch);
+        } catch (const std::exception& e) {
+          loaded.error = e.what();
+          if (loaded.error.empty()) loaded.error = "Cannot store the promotion settings";
+        }
+        loaded.boxes = std::move(boxes.boxes);
+        return loaded;
+      },
+      [this, controls](LoadedPromotions loaded) {
+        Guarded([&] {
+          for (const auto& box : loaded.boxes) reporter_.ShowBox(box.icon, box.text, box.caption);
+          // Ends the program once control is back in the event loop.
+          if (loaded.quit) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+          if (!loaded.error.empty()) throw std::runtime_error(loaded.error);
+          // The first browser view makes the window a new native window,
+          // which forgets that it was maximised.
+          const Qt::WindowStates state = windowState();
+          ShowPromotions(controls, loaded.promotions);
+          if ((state & Qt::WindowMaximized) && !(windowState() & Qt::WindowMaximized)) setWindowState(state);
+        });
       });
-  ShowPromotions(controls, promotions);
 }
 
 void TfrmF_Main::CheckForUpdate(int mode) {
-  const auto outcome = phoneloc::CheckForUpdate(
-      phoneloc::ReadWebSettings(AppDir()), mode, reporter_,
-      [](const std::string& page) { OpenAddress(QString::fromStdString(page)); });
-  if (outcome == phoneloc::UpdateOutcome::NewVersion) newVersionFound_ = true;
+  const phoneloc::WebSettings web = phoneloc::ReadWebSettings(AppDir());
+  // The version page is fetched off the window's thread; the check then
+  // runs here over the page it brought.
+  fetches_->Start<std::string>(
+      [web](const phoneloc::PageFetcher& fetch) {
+        std::string body;
+        phoneloc::CheckUpdate(web, [&](const std::string& address) { return body = fetch(address); });
+        return body;
+      },
+      [this, web, mode](std::string body) {
+        Guarded([&] {
+          const auto outcome = phoneloc::CheckForUpdate(
+              web, mode, reporter_, [](const std::string& page) { OpenAddress(QString::fromStdString(page)); },
+              [&body](const std::string&) { return body; });
+          if (outcome == phoneloc::UpdateOutcome::NewVersion) newVersionFound_ = true;
+        });
+      });
 }
 
 void TfrmF_Main::tmrUpdateTimer() {
@@ -178,7 +349,12 @@ void TfrmF_Main::RunBatchOn(const std::string& path) {
   phoneloc::RunBatch(core_, dxmData, *this, path);
 }
 
-void TfrmF_Main::btnStartClick() { RunBatchOn(std::string()); }
+void TfrmF_Main::btnStartClick() {
+  // The memo's numbers are no longer the last file's: the export proposes
+  // the plain name again.
+  inputBaseName_.clear();
+  RunBatchOn(std::string());
+}
 
 void TfrmF_Main::btnSelFileClick() {
   const QString path = FileDialogs::GetOpenFileName(this, QString::fromUtf8(kOpenFilter), lastOpenPath_);
@@ -255,11 +431,9 @@ void TfrmF_Main::UpdateStatistics() {
 
 void TfrmF_Main::UpdateShownRows() {
   const ResultTableModel* model = cxgrdData->Model();
-  if (!model->IsFiltered()) {
-    lblRows->hide();
-    return;
-  }
-  lblRows->setText(QStringLiteral("显示 %1 / %2 行").arg(model->rowCount()).arg(model->TotalRows()));
+  lblRows->setText(model->IsFiltered()
+                       ? QStringLiteral("显示 %1 / %2 行").arg(model->rowCount()).arg(model->TotalRows())
+                       : QStringLiteral("共 %1 行").arg(model->TotalRows()));
   lblRows->show();
 }
 

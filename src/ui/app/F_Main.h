@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "frame/BackgroundJob.h"
 #include "frame/F_BaseFormStyle.h"
 #include "frame/QtReporter.h"
 #include "lookup/BatchRun.h"
@@ -28,6 +29,7 @@ class QToolButton;
 
 namespace phoneloc::ui {
 
+class BackgroundFetches;
 class ClickLabel;
 class FilterBar;
 class InputMemo;
@@ -61,6 +63,8 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void EndTableUpdate() override;
   void BindGridColumns() override;
   void ShowFirstRow() override;
+  void RunLongStep(const std::function<void()>& step) override;
+  int ChoosePhoneColumn(const std::vector<std::string>& captions) override;
 
   phoneloc::AppCore& Core() { return core_; }
   phoneloc::ResultTable& Table() { return dxmData; }
@@ -72,6 +76,14 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   const std::string& InputBaseName() const { return inputBaseName_; }
   const QString& SelectedSkin() const { return selectedSkin_; }
   bool IsRunning() const { return running_; }
+  // A batch result that changed since it was last exported in full.
+  bool HasUnsavedResults() const;
+  // Web fetches still under way (update check, promotions).
+  int PendingFetches() const;
+  // Runs work off the window's thread while the window shows its progress
+  // and a busy cursor; with cancellable, the cancel button sets
+  // control.cancel. Throws what work throws.
+  void RunJob(const std::function<void(JobControl&)>& work, bool cancellable);
 
   // The export of the grid; given the proposed name ("处理后-" and the last
   // input file's base name). Set by whoever provides the export.
@@ -109,7 +121,11 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void FormCreate() override;
   void FormShow() override;
   void FormClose() override;
-  bool CanClose() const override { return !running_; }
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+  // While busy the window stays; a close asked for during an export stops
+  // the export and closes the window once it has ended.
+  bool CanClose() const override;
+  bool FormCloseQuery() override;
 
   // Steps the web features fill in.
   virtual void SetBrowsersSilent();
@@ -126,8 +142,10 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void RunBatchOn(const std::string& path);
   // The statistics page counts the table again.
   void UpdateStatistics();
-  // "显示 N / M 行" in the status bar while a filter is active.
+  // "共 N 行", or "显示 N / M 行" while a filter is active.
   void UpdateShownRows();
+  // Esc in a text box empties it instead of closing the window.
+  bool ClearFocusedTextBox();
   // Connects a button to a handler that runs guarded and never re-enters
   // a running batch.
   template <class Button, class Signal>
@@ -143,6 +161,9 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   bool newVersionFound_ = false;
   QString lastOpenPath_;
   bool running_ = false;
+  bool unsaved_ = false;
+  JobControl* cancellableJob_ = nullptr;
+  mutable bool closeAfterJob_ = false;
   double progressScale_ = 1.0;
 
   RibbonBar* rbn1 = nullptr;
@@ -182,12 +203,16 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QLabel* lblURL = nullptr;
   QLabel* lblRows = nullptr;
   ClickLabel* img9 = nullptr;
+  QPushButton* btnCancelJob = nullptr;
 
   QTimer* tmrUpdate = nullptr;
   QTimer* tmrTG = nullptr;
   QTimer* tmrPopup = nullptr;
   SkinController* skn1 = nullptr;
   Localizer* lcl1 = nullptr;
+
+  // Last: its threads end before anything they report to is gone.
+  std::unique_ptr<BackgroundFetches> fetches_;
 };
 
 }  // namespace phoneloc::ui

@@ -159,7 +159,10 @@ void TfrmF_Main::BuildUi() {
   // The statistics follow every change of the table's rows; the row count
   // in the status bar also follows the filter.
   ResultTableModel* model = cxgrdData->Model();
-  connect(model, &ResultTableModel::tableChanged, this, [this] { Guarded([this] { UpdateStatistics(); }); });
+  connect(model, &ResultTableModel::tableChanged, this, [this] {
+    unsaved_ = true;
+    Guarded([this] { UpdateStatistics(); });
+  });
   connect(model, &ResultTableModel::modelReset, this, &TfrmF_Main::UpdateShownRows);
   connect(tabStats, &StatisticsPage::filterRequested, this, [this](phoneloc::LocField field, const QString& value) {
     if (!running_) Guarded([&] { FilterGridBy(field, value); });
@@ -186,8 +189,10 @@ void TfrmF_Main::BuildRibbon() {
                                    QStringLiteral("导出数据(E)"), AppIcon(QStringLiteral("export")));
   btnDelSame = bar2->AddLargeButton(QStringLiteral("btnDelSame"), QStringLiteral("号码去重(&Q)"),
                                     QStringLiteral("号码去重(Q)"), AppIcon(QStringLiteral("dedup")));
-  btnSet = bar2->AddLargeButton(QStringLiteral("btnSet"), QStringLiteral("系统设置(&S)"),
-                                QStringLiteral("系统设置(S)"), AppIcon(QStringLiteral("settings")));
+  // Alt+S belongs to btnSelFile and Alt+E to btnExport; a key shared by
+  // two buttons would only move the focus between them.
+  btnSet = bar2->AddLargeButton(QStringLiteral("btnSet"), QStringLiteral("系统设置(&T)"),
+                                QStringLiteral("系统设置(T)"), AppIcon(QStringLiteral("settings")));
   btnUpdate = bar2->AddLargeButton(QStringLiteral("btnUpdate"), QStringLiteral("检查更新(&U)"),
                                    QStringLiteral("检查更新(U)"), AppIcon(QStringLiteral("update")));
   btnDaiCha = bar2->AddLargeButton(QStringLiteral("btnDaiCha"), QStringLiteral("代查服务(&D)"),
@@ -206,8 +211,8 @@ void TfrmF_Main::BuildRibbon() {
   AddProductLinks(pmu2, bar3, AppDir());
 
   bar4 = rbn1->AddGroup(QStringLiteral("bar4"), QStringLiteral("退出"));
-  btnExit = bar4->AddLargeButton(QStringLiteral("btnExit"), QStringLiteral("退出(&E)"),
-                                 QStringLiteral("退出(E)"), AppIcon(QStringLiteral("exit")));
+  btnExit = bar4->AddLargeButton(QStringLiteral("btnExit"), QStringLiteral("退出(&X)"),
+                                 QStringLiteral("退出(X)"), AppIcon(QStringLiteral("exit")));
 
   // The quick-access toolbar: one button per skin, filled when shown.
   auto* skins = new RibbonGroup(QStringLiteral("barSkins"), QStringLiteral("界面风格"), rbn1);
@@ -232,6 +237,12 @@ void TfrmF_Main::BuildStatusBar() {
   pro1->setValue(0);
   pro1->setTextVisible(false);
   stb1->addWidget(pro1);
+  // Shown while an export runs; the export then stops and writes nothing.
+  btnCancelJob = new QPushButton(QStringLiteral("取消"), stb1);
+  btnCancelJob->setObjectName(QStringLiteral("btnCancelJob"));
+  btnCancelJob->setCursor(Qt::ArrowCursor);
+  btnCancelJob->hide();
+  stb1->addWidget(btnCancelJob);
 
   lblContact = new QLabel(stb1);
   lblContact->setObjectName(QStringLiteral("lblContact"));
@@ -248,9 +259,8 @@ void TfrmF_Main::BuildStatusBar() {
   connect(lblURL, &QLabel::linkActivated, this, [this] { Guarded([this] { OpenLinkLabel(lblURL); }); });
   stb1->addWidget(lblURL, 1);
 
-  lblRows = new QLabel(stb1);
+  lblRows = new QLabel(QStringLiteral("共 0 行"), stb1);
   lblRows->setObjectName(QStringLiteral("lblRows"));
-  lblRows->hide();
   stb1->addPermanentWidget(lblRows);
 
   img9 = new ClickLabel(stb1);

@@ -85,6 +85,12 @@ void TfrmF_BaseFormStyle::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  bool mayClose = true;
+  Guarded([&] { mayClose = FormCloseQuery(); });
+  if (!mayClose) {
+    event->ignore();
+    return;
+  }
   Guarded([this] { FormClose(); });
   // Whatever the close step did, the window closes and is freed.
   setAttribute(Qt::WA_DeleteOnClose);

@@ -53,6 +53,9 @@ class TfrmF_BaseFormStyle : public TfrmF_BaseForm {
 
   // A window may refuse to close (while it is busy).
   virtual bool CanClose() const { return true; }
+  // Asked when the window is about to close (after CanClose): false keeps
+  // it open, for a window that asks the user first.
+  virtual bool FormCloseQuery() { return true; }
 
  private:
   bool OwnsKeyEvent(QObject* watched) const;

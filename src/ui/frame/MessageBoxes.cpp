@@ -1,11 +1,34 @@
 #include "frame/MessageBoxes.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace phoneloc::ui {
 namespace {
 
 bool g_autoAnswer = false;
+
+std::deque<int>& PrimedAnswers() {
+  static std::deque<int> a;
+  return a;
+}
+
+int NextAnswer(int fallback) {
+  auto& a = PrimedAnswers();
+  if (a.empty()) return fallback;
+  const int answer = a.front();
+  a.pop_front();
+  return answer;
+}
+
+// A dialog has a close box and no other title-bar button.
+constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 std::deque<ShownBox>& HistoryStore() {
   static std::deque<ShownBox> h;
@@ -24,25 +47,80 @@ QMessageBox::Icon ToQt(phoneloc::BoxIcon icon) {
   return QMessageBox::Information;
 }
 
+void Record(ShownBox box) {
+  auto& h = HistoryStore();
+  h.push_back(std::move(box));
+  while (h.size() > MessageBoxes::kHistoryLimit) h.pop_front();
+}
+
+QString WindowsLines(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+
 }  // namespace
 
 void MessageBoxes::Show(QWidget* parent, phoneloc::BoxIcon icon, const QString& text,
                         const QString& caption) {
-  auto& h = HistoryStore();
-  h.push_back({icon, text, caption});
-  while (h.size() > kHistoryLimit) h.pop_front();
+  Record({icon, text, caption});
   if (g_autoAnswer) return;
 
   // Texts from the core end lines the Windows way.
-  QString shown = text;
-  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  QMessageBox box(ToQt(icon), caption, shown, QMessageBox::Ok, parent);
+  QMessageBox box(ToQt(icon), caption, WindowsLines(text), QMessageBox::Ok, parent);
   box.setObjectName(QStringLiteral("messageBox"));
   box.setTextFormat(Qt::PlainText);
+  box.setWindowFlags(kDialogFlags);
   box.exec();
 }
 
+bool MessageBoxes::Ask(QWidget* parent, const QString& text, const QString& caption) {
+  Record({phoneloc::BoxIcon::Warning, text, caption, true});
+  if (g_autoAnswer) return NextAnswer(1) != 0;
+  QMessageBox box(QMessageBox::Question, caption, WindowsLines(text), QMessageBox::Yes | QMessageBox::No, parent);
+  box.setObjectName(QStringLiteral("questionBox"));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowFlags(kDialogFlags);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+int MessageBoxes::Choose(QWidget* parent, const QString& text, const QString& caption,
+                         const QStringList& items, const QString& noneCaption) {
+  Record({phoneloc::BoxIcon::Information, text, caption, true});
+  if (g_autoAnswer) {
+    const int answer = NextAnswer(items.isEmpty() ? -1 : 0);
+    return answer >= 0 && answer < items.size() ? answer : -1;
+  }
+  QDialog dlg(parent, kDialogFlags);
+  dlg.setObjectName(QStringLiteral("chooseBox"));
+  dlg.setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* label = new QLabel(WindowsLines(text), &dlg);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* list = new QListWidget(&dlg);
+  list->setObjectName(QStringLiteral("lstChoices"));
+  list->addItems(items);
+  if (!items.isEmpty()) list->setCurrentRow(0);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(&dlg);
+  QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("btnChooseOk"));
+  QPushButton* none = buttons->addButton(noneCaption, QDialogButtonBox::RejectRole);
+  none->setObjectName(QStringLiteral("btnChooseNone"));
+  ok->setEnabled(!items.isEmpty());
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+  layout->addWidget(buttons);
+  if (dlg.exec() != QDialog::Accepted) return -1;
+  return list->currentRow();
+}
+
 void MessageBoxes::SetAutoAnswer(bool on) { g_autoAnswer = on; }
+void MessageBoxes::PrimeAnswer(int answer) { PrimedAnswers().push_back(answer); }
+void MessageBoxes::ClearPrimedAnswers() { PrimedAnswers().clear(); }
 bool MessageBoxes::AutoAnswer() { return g_autoAnswer; }
 const std::deque<ShownBox>& MessageBoxes::History() { return HistoryStore(); }
 void MessageBoxes::ClearHistory() { HistoryStore().clear(); }

@@ -2,6 +2,7 @@
 // Every message box of the program goes through here, so that tests can
 // have the boxes answered and recorded instead of shown.
 #include <QString>
+#include <QStringList>
 #include <deque>
 
 #include "frame/Reporter.h"
@@ -14,6 +15,8 @@ struct ShownBox {
   phoneloc::BoxIcon icon;
   QString text;
   QString caption;
+  // A question (Ask or Choose) rather than a notice.
+  bool question = false;
 };
 
 class MessageBoxes {
@@ -23,8 +26,22 @@ class MessageBoxes {
   static void Show(QWidget* parent, phoneloc::BoxIcon icon, const QString& text,
                    const QString& caption);
 
-  // While on, boxes are recorded and answered at once without being shown.
+  // A modal question with "是" and "否"; true for yes. Closing the box
+  // answers no.
+  static bool Ask(QWidget* parent, const QString& text, const QString& caption);
+  // A modal list to pick one of items from, with the buttons "确定" and
+  // noneCaption; the index of the item picked, or -1 for noneCaption.
+  static int Choose(QWidget* parent, const QString& text, const QString& caption,
+                    const QStringList& items, const QString& noneCaption);
+
+  // While on, boxes are recorded and answered at once without being shown:
+  // a notice by OK, a question by the next primed answer, else yes (the
+  // first item for a choice).
   static void SetAutoAnswer(bool on);
+  // The answer of the next question under auto-answer: 1 yes, 0 no; for a
+  // choice the index picked, -1 for none.
+  static void PrimeAnswer(int answer);
+  static void ClearPrimedAnswers();
   static bool AutoAnswer();
 
   // The latest boxes, oldest first (a bounded history).

@@ -1,12 +1,18 @@
 #include "lists/ExportGrid.h"
 
+#include <QString>
+#include <cerrno>
 #include <exception>
 #include <iterator>
+#include <system_error>
 
 #include "frame/ErrorLog.h"
 #include "frame/FileDialogs.h"
+#include "frame/MessageBoxes.h"
 #include "lists/GridExportSource.h"
 #include "lists/InputFiles.h"
+#include "lists/ResultGridView.h"
+#include "lists/ResultTableModel.h"
 #include "lookup/LocationDatabase.h"
 
 namespace phoneloc::ui {
@@ -19,29 +25,90 @@ phoneloc::ExportFormat FormatOfFilterEntry(int index) {
   return kEntries[index];
 }
 
-void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
-                const std::string& defaultName, phoneloc::Reporter& reporter,
-                const std::filesystem::path& appDir) {
+namespace {
+
+std::function<void()>& StepHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// Why the file could not be written, in the user's words where the system
+// said it plainly.
+std::string FailureReason(const std::exception& e) {
+  if (const auto* sys = dynamic_cast<const std::system_error*>(&e);
+      sys && sys->code().category() == std::generic_category()) {
+    switch (sys->code().value()) {
+      case ENOENT: return "保存的文件夹不存在。";
+      case EACCES:
+      case EPERM: return "没有写入该文件夹或文件的权限。";
+      case ENOSPC: return "磁盘空间不足。";
+      case EROFS: return "磁盘是只读的。";
+      case EISDIR: return "已有同名的文件夹。";
+      default: break;
+    }
+  }
+  return e.what();
+}
+
+}  // namespace
+
+QString FilteredExportText(std::size_t written, std::size_t total) {
+  return QStringLiteral("已导出筛选后的 %1 / %2 行").arg(written).arg(total);
+}
+
+void SetExportStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }
+
+ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
+                         const std::string& defaultName, phoneloc::Reporter& reporter,
+                         const std::filesystem::path& appDir, const ExportRunner& run) {
   int entry = 0;
   const QString chosen =
       FileDialogs::GetSaveFileName(owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
                                    QString::fromLatin1(kExportDefaultSuffix), &entry);
-  if (chosen.isEmpty()) return;
+  if (chosen.isEmpty()) return ExportOutcome::NotWritten;
   try {
     // The name decides the format; a name without a known extension gets the
     // format of the entry in use, with its extension added.
+    const std::filesystem::path chosenPath = ToCorePath(chosen);
     const phoneloc::ExportTarget target =
-        phoneloc::ResolveExportTarget(ToCorePath(chosen), FormatOfFilterEntry(entry));
+        phoneloc::ResolveExportTarget(chosenPath, FormatOfFilterEntry(entry));
+    // The dialog asked about the name as typed; the file written may be
+    // another one.
+    std::error_code ec;
+    if (target.file != chosenPath && std::filesystem::exists(target.file, ec)) {
+      const QString name = QString::fromStdString(target.file.filename().string());
+      if (!MessageBoxes::Ask(owner, QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(name),
+                             QString::fromUtf8(kReplaceCaption)))
+        return ExportOutcome::NotWritten;
+    }
     const GridExportSource source(grid, table);
-    phoneloc::ExportTo(source, target.file, target.format);
+    const bool filtered = grid.Model()->IsFiltered();
+    const std::size_t total = table.RowCount();
+    run([&](JobControl& control) {
+      phoneloc::ExportTo(source, target.file, target.format, [&control](std::uint64_t done, std::uint64_t all) {
+        control.total = all;
+        control.done = done;
+        if (const auto& hook = StepHook()) hook();
+        return !control.cancel.load();
+      });
+    });
+    if (filtered) {
+      reporter.ShowInfoBox(FilteredExportText(source.RowCount(), total).toStdString(), "提示");
+      return ExportOutcome::WrittenFiltered;
+    }
     reporter.ShowInfoBox(kExportDone, "提示");
+    return ExportOutcome::Written;
+  } catch (const phoneloc::ExportCancelled&) {
+    // The user stopped it: nothing was written, nothing to tell.
+    return ExportOutcome::NotWritten;
   } catch (const std::exception& e) {
     // The box tells the user; the log keeps the reason for whoever helps.
     try {
       phoneloc::WriteErrorLog(appDir, phoneloc::kErrorLogFile, e.what());
     } catch (...) {
     }
-    reporter.ShowErrorBox(kExportFailed, "错误");
+    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + FailureReason(e), "错误");
+    return ExportOutcome::NotWritten;
   }
 }
 

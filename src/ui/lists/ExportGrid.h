@@ -3,12 +3,16 @@
 // the name the user gave, the file written from what the grid shows, and
 // the outcome in a message box.
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "frame/BackgroundJob.h"
 
 #include "frame/Reporter.h"
 #include "lists/Export.h"
 #include "lookup/ResultTable.h"
 
+class QString;
 class QWidget;
 
 namespace phoneloc::ui {
@@ -23,16 +27,30 @@ inline constexpr char kExportFilter[] =
 inline constexpr char kExportDefaultSuffix[] = "xls";
 inline constexpr char kExportDone[] = "恭喜，资料导出成功！";
 inline constexpr char kExportFailed[] = "资料导出失败，请检查相关软件是否安装或文件冲突！";
+inline constexpr char kReplaceCaption[] = "确认另存为";
+
+// "已导出筛选后的 N / M 行": N rows written of the M rows of the table.
+QString FilteredExportText(std::size_t written, std::size_t total);
 
 // The format of a filter entry by its index (0 = the first); Xls for none.
 phoneloc::ExportFormat FormatOfFilterEntry(int index);
 
+enum class ExportOutcome { NotWritten, Written, WrittenFiltered };
+
+// Runs work off the window's thread and returns when it has ended (the
+// window's RunJob); work stops when control.cancel turns true.
+using ExportRunner = std::function<void(const std::function<void(JobControl&)>& work)>;
+
 // Runs the save dialog with defaultName and writes the grid's columns and
-// rows under the chosen name. A cancelled dialog does nothing. Success and
-// failure are told in a box; a failure's reason also goes to the error log
-// of appDir.
-void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
-                const std::string& defaultName, phoneloc::Reporter& reporter,
-                const std::filesystem::path& appDir);
+// rows under the chosen name through run. A cancelled dialog or export
+// does nothing; a name that is written under another one (a.htm as a.html)
+// asks before it replaces that file. Success and failure are told in a box;
+// a failure's reason also goes to the error log of appDir.
+ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
+                         const std::string& defaultName, phoneloc::Reporter& reporter,
+                         const std::filesystem::path& appDir, const ExportRunner& run);
+
+// For tests: called on the exporting thread at every progress step.
+void SetExportStepHook(std::function<void()> hook);
 
 }  // namespace phoneloc::ui

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +50,11 @@ FilterBar::FilterBar(ResultTableModel& model, QWidget* parent) : QWidget(parent)
   edtFilter = new QLineEdit(this);
   edtFilter->setObjectName(QStringLiteral("edtFilter"));
   edtFilter->setPlaceholderText(QStringLiteral("查找：显示任一列含此文字的行"));
+  // The hint would otherwise keep its dark colour when the box is disabled.
+  QPalette hintColours = edtFilter->palette();
+  hintColours.setColor(QPalette::Disabled, QPalette::PlaceholderText,
+                       hintColours.color(QPalette::Disabled, QPalette::Text));
+  edtFilter->setPalette(hintColours);
   edtFilter->setClearButtonEnabled(true);
   edtFilter->setMinimumWidth(240);
   layout->addWidget(edtFilter);

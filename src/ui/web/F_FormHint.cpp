@@ -56,9 +56,24 @@ void TfrmF_FormHint::FormShow() {
 }
 
 void TfrmF_FormHint::FitAndPlace() {
+  if (placing_) return;
+  placing_ = true;
+  // The outer size is the frame's: the client area is what is left inside
+  // it, and the frame's lower edge is what must stay above the task bar.
   const QSize frame = frameGeometry().size() - size();
+  placedFrame_ = frame;
   setFixedSize(std::max(1, outer_.width() - frame.width()), std::max(1, outer_.height() - frame.height()));
   move(PlaceOn(screen() ? screen() : QGuiApplication::primaryScreen(), outer_));
+  placing_ = false;
+}
+
+bool TfrmF_FormHint::event(QEvent* event) {
+  const bool result = TfrmF_BaseFormStyle::event(event);
+  // Placed again once the desktop has put its frame around the window.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+      frameGeometry().size() - size() != placedFrame_)
+    FitAndPlace();
+  return result;
 }
 
 QPoint TfrmF_FormHint::PlaceOn(const QScreen* screen, QSize outer) {

@@ -39,6 +39,7 @@ class TfrmF_FormHint : public TfrmF_BaseFormStyle {
   void FormShow() override;
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // Makes the outer size (frame included) the one asked for and places it.
@@ -47,6 +48,10 @@ class TfrmF_FormHint : public TfrmF_BaseFormStyle {
   phoneloc::PopupSettings settings_;
   QWebEngineView* wb1 = nullptr;
   QSize outer_;
+  // The frame's size when the window was last placed: the desktop tells it
+  // only some time after the window is shown.
+  QSize placedFrame_{-1, -1};
+  bool placing_ = false;
   bool closeOnNewWindow_ = false;
   bool hasCloseBox_ = true;
 };

@@ -14,9 +14,11 @@ void SetLinkLabel(QLabel* label, const QString& caption, const QString& address)
   const bool opens = !LinkLabelTarget(label).isEmpty();
   label->setTextFormat(Qt::RichText);
   // The address itself stays out of the markup: a click asks the label.
+  // A caption that opens nothing is shown disabled, not in the link's red.
   label->setText(opens ? QStringLiteral("<a href=\"#\" style=\"color:#e00000; font-weight:bold; "
                                         "text-decoration:none;\">%1</a>").arg(text)
-                       : QStringLiteral("<span style=\"color:#e00000; font-weight:bold;\">%1</span>").arg(text));
+                       : QStringLiteral("<span style=\"font-weight:bold;\">%1</span>").arg(text));
+  label->setEnabled(opens);
   label->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
   label->setToolTip(opens ? LinkLabelTarget(label) : QString());
 }

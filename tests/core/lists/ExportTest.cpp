@@ -270,6 +270,43 @@ TEST_P(ReadBackTest, ExistingFileIsReplaced) {
   EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{file.filename().string()});
 }
 
+// The progress counts every pass of the writer over the rows once: it never
+// goes back, reaches the total only when the file is complete, and a stop
+// asked for midway leaves neither the file nor a temporary one.
+TEST_P(ReadBackTest, ProgressRisesToTheTotalAndAStopLeavesNoFile) {
+  Rows rows;
+  for (int i = 0; i < 300; ++i) rows.push_back({std::to_string(13800000000 + i), "北京"});
+  const TableSource src({"手机", "城市"}, rows);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  const fs::path file = File("progress");
+  ExportTo(src, file, GetParam(), [&](std::uint64_t done, std::uint64_t total) {
+    calls.emplace_back(done, total);
+    return true;
+  });
+  ASSERT_GE(calls.size(), 300u);
+  const std::uint64_t total = calls.back().second;
+  EXPECT_EQ(calls.back().first, total);
+  EXPECT_EQ(total % 300, 0u);
+  std::uint64_t last = 0, highest = 0;
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].second, total);
+    EXPECT_GE(calls[i].first, last) << "call " << i;
+    EXPECT_LT(calls[i].first, total) << "call " << i;
+    last = calls[i].first;
+    highest = std::max(highest, last);
+  }
+  // The passes counted are the passes made: the last row of the last pass
+  // is one short of the total.
+  EXPECT_EQ(highest, total - 1);
+  EXPECT_EQ(ReadBack(GetParam(), file)[0].rows, src.All());
+
+  const fs::path stopped = File("stopped");
+  EXPECT_THROW(ExportTo(src, stopped, GetParam(),
+                        [&](std::uint64_t done, std::uint64_t t) { return done < t / 2; }),
+               ExportCancelled);
+  EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{file.filename().string()});
+}
+
 // Characters XML 1.0 cannot carry at all are left out of .xml and .html
 // (.xlsx escapes them the way Excel does); broken UTF-8 becomes U+FFFD in
 // every format that re-encodes the text.
@@ -437,6 +474,20 @@ TEST(TxtExportTest, CellsArePaddedToTheWidestTextInPositionsPlusTwo) {
             "号码         城市      X    \r\n"
             "13800138000  北京           \r\n"
             "1            乌鲁木齐  abc  \r\n");
+}
+
+// The text writer measures the columns before it writes: two passes.
+TEST(TxtExportTest, ProgressCountsBothPasses) {
+  const TableSource src({"手机"}, {{"1"}, {"22"}, {"333"}});
+  test::TempDir dir;
+  std::uint64_t highest = 0, total = 0;
+  ExportTo(src, dir / "t.txt", ExportFormat::Txt, [&](std::uint64_t done, std::uint64_t all) {
+    if (done < all) highest = std::max(highest, done);
+    total = all;
+    return true;
+  });
+  EXPECT_EQ(total, 6u);
+  EXPECT_EQ(highest, 5u);
 }
 
 TEST(TxtExportTest, ControlCharactersBecomeBlanksSoRowsStayOnOneLine) {

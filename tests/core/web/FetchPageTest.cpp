@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -145,6 +148,20 @@ TEST(FetchPageTest, AServerThatNeverAnswersIsGivenUpWithinTheTimeLimit) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FetchPage(silent.Url("/update.htm"), false, limits), "");
   // Far below the 15 s a default fetch would wait.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(FetchPageTest, AnAbortEndsAFetchThatWaitsForASilentServer) {
+  SilentServer silent;
+  std::atomic<bool> abort{false};
+  FetchLimits limits;  // 15 s
+  limits.abort = &abort;
+  std::string body = "not yet";
+  auto start = std::chrono::steady_clock::now();
+  std::thread fetch([&] { body = FetchPage(silent.Url("/varnosk.htm"), false, limits); });
+  abort = true;
+  fetch.join();
+  EXPECT_EQ(body, "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
