@@ -4,6 +4,7 @@
 // layered, so that a small file of corrections overrides a large data set.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,16 @@ class ImportError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// An import stopped because its caller asked it to; nothing was written.
+class ImportCancelled : public std::runtime_error {
+ public:
+  ImportCancelled() : std::runtime_error("The import was cancelled") {}
+};
+
+// Told, on the importing thread, how much of an import is done (0 to 1).
+// Returning false stops it with ImportCancelled.
+using ImportProgress = std::function<bool(double done)>;
 
 enum class SourceKind { PhoneDat, Csv };
 
@@ -103,10 +114,13 @@ struct ImportSummary {
 // dateOverride when given; else the newest date the sources carry; else
 // the modification date (yyyy-mm-dd, local time) of the newest source
 // file, so that the same files always give the same database. Nothing is
-// written unless every source is sound. Throws ImportError,
-// std::system_error or DatabaseError.
+// written unless every source is sound. progress, when given, is asked
+// before the first source, after each source and every few thousand rows
+// written, and never once the database has replaced the target. Throws
+// ImportError, ImportCancelled, std::system_error or DatabaseError.
 ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
                                  const std::filesystem::path& out,
-                                 const std::optional<std::string>& dateOverride);
+                                 const std::optional<std::string>& dateOverride,
+                                 const ImportProgress& progress = {});
 
 }  // namespace phoneloc
