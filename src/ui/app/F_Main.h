@@ -29,6 +29,7 @@ class QToolButton;
 namespace phoneloc::ui {
 
 class ClickLabel;
+class DbUpdater;
 class FilterBar;
 class InputMemo;
 class Localizer;
@@ -72,6 +73,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   const std::string& InputBaseName() const { return inputBaseName_; }
   const QString& SelectedSkin() const { return selectedSkin_; }
   bool IsRunning() const { return running_; }
+  DbUpdater* DatabaseUpdater() const { return dbUpdater_; }
 
   // The export of the grid; given the proposed name ("处理后-" and the last
   // input file's base name). Set by whoever provides the export.
@@ -89,6 +91,8 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void img9Click();
   void btnExitClick();
   void btnDeleteClick();
+  void btnUpdateDbClick();
+  void btnDbInfoClick();
   // A skin button of the quick-access toolbar.
   void btnClick(QToolButton* sender);
   // A file dropped on the grid.
@@ -162,6 +166,10 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QMenu* pmu1 = nullptr;
   QMenu* pmu2 = nullptr;
   QAction* btnDelete = nullptr;
+  RibbonGroup* barDb = nullptr;
+  QToolButton* btnUpdateDb = nullptr;
+  QToolButton* btnDbInfo = nullptr;
+  DbUpdater* dbUpdater_ = nullptr;
 
   QTabWidget* pgc2 = nullptr;
   QWidget* tabMain = nullptr;

@@ -1,0 +1,79 @@
+// Measures "更新号码库" with a full-size phone.dat through the real main
+// window: time from the click to the new data loaded (caption changed,
+// lookups answered from it), the progress steps seen, and the longest time
+// the window's event loop went without running. Not a test; run by hand:
+//   ui_dbupdate_bench [prefixes]   (450000 unless given)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+#include "SyntheticDat.h"
+#include "app/Application.h"
+#include "app/DbUpdate.h"
+#include "app/F_Main.h"
+#include "frame/FileDialogs.h"
+#include "frame/MessageBoxes.h"
+#include "support/TempDir.h"
+#include "support/TestDb.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  phoneloc::ui::Application app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  phoneloc::ui::MessageBoxes::SetAutoAnswer(true);
+
+  const long prefixes = argc > 1 ? std::atol(argv[1]) : 450000;
+  phoneloc::test::TempDir temp;
+  phoneloc::test::MakeTestDatabase(temp / "Data.mdb", phoneloc::test::SampleRows());
+  const std::filesystem::path dat = temp / "phone.dat";
+  {
+    const std::string bytes = phoneloc::bench::MakeRealisticDat(static_cast<std::size_t>(prefixes));
+    std::ofstream(dat, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  auto* w = new phoneloc::ui::TfrmF_Main(temp.path());
+  w->resize(1400, 900);
+  w->show();
+  QCoreApplication::processEvents();
+  phoneloc::ui::DbUpdater* updater = w->DatabaseUpdater();
+  std::set<int> progress;
+  QObject::connect(w->findChild<QProgressBar*>("proDbImport"), &QProgressBar::valueChanged,
+                   [&](int v) { progress.insert(v); });
+  // A 10 ms heartbeat: the largest gap between beats is how long the window
+  // could not paint or answer.
+  QElapsedTimer beat;
+  qint64 longestGap = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(10);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    longestGap = std::max(longestGap, beat.restart());
+  });
+
+  phoneloc::ui::FileDialogs::SetNextFileNames({QString::fromStdString(dat.string())});
+  QElapsedTimer t;
+  t.start();
+  beat.start();
+  heartbeat.start();
+  w->findChild<QToolButton*>("btnUpdateDb")->click();
+  while (updater->IsBusy() && t.elapsed() < 300000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const qint64 elapsed = t.elapsed();
+  heartbeat.stop();
+
+  bool landline = false;
+  const bool found = w->Core().LookupNumber("13000001234", landline);
+  const auto& history = phoneloc::ui::MessageBoxes::History();
+  std::printf("import of a %ld-prefix phone.dat (%lld bytes) from the window: %lld ms to the new data loaded\n",
+              prefixes, static_cast<long long>(std::filesystem::file_size(dat)), static_cast<long long>(elapsed));
+  std::printf("progress positions seen: %zu; longest gap of the event loop: %lld ms\n", progress.size(),
+              static_cast<long long>(longestGap));
+  std::printf("rows in memory: %zu; 1300000 found: %s; caption: %s\nbox: %s\n", w->Core().Locations.RowCount(),
+              found ? "yes" : "no", w->windowTitle().toUtf8().constData(),
+              history.empty() ? "" : history.back().text.toUtf8().constData());
+  delete w;
+  return found ? 0 : 1;
+}
