@@ -42,8 +42,15 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   phoneloc::ui::DbUpdater* updater = w->DatabaseUpdater();
   std::set<int> progress;
-  QObject::connect(w->findChild<QProgressBar*>("proDbImport"), &QProgressBar::valueChanged,
-                   [&](int v) { progress.insert(v); });
+  QElapsedTimer t;
+  // When the bar first showed the sources read (12 %) and the rows written
+  // (75 %).
+  qint64 readAt = -1, writtenAt = -1;
+  QObject::connect(w->findChild<QProgressBar*>("proDbImport"), &QProgressBar::valueChanged, [&](int v) {
+    progress.insert(v);
+    if (v >= 120 && readAt < 0) readAt = t.elapsed();
+    if (v >= 750 && writtenAt < 0) writtenAt = t.elapsed();
+  });
   // A 10 ms heartbeat: the largest gap between beats is how long the window
   // could not paint or answer.
   QElapsedTimer beat;
@@ -55,7 +62,6 @@ int main(int argc, char** argv) {
   });
 
   phoneloc::ui::FileDialogs::SetNextFileNames({QString::fromStdString(dat.string())});
-  QElapsedTimer t;
   t.start();
   beat.start();
   heartbeat.start();
@@ -69,6 +75,8 @@ int main(int argc, char** argv) {
   const auto& history = phoneloc::ui::MessageBoxes::History();
   std::printf("import of a %ld-prefix phone.dat (%lld bytes) from the window: %lld ms to the new data loaded\n",
               prefixes, static_cast<long long>(std::filesystem::file_size(dat)), static_cast<long long>(elapsed));
+  std::printf("sources read after %lld ms, rows written after %lld ms\n", static_cast<long long>(readAt),
+              static_cast<long long>(writtenAt));
   std::printf("progress positions seen: %zu; longest gap of the event loop: %lld ms\n", progress.size(),
               static_cast<long long>(longestGap));
   std::printf("rows in memory: %zu; 1300000 found: %s; caption: %s\nbox: %s\n", w->Core().Locations.RowCount(),

@@ -502,8 +502,9 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
                                  const std::optional<std::string>& dateOverride,
                                  const ImportProgress& progress) {
   // Shares of the time a full-size phone.dat takes: reading and parsing,
-  // merging, writing. The sources' sizes divide the first among them.
-  constexpr double kReading = 0.30, kMerging = 0.05, kWriting = 0.65;
+  // merging, writing the rows; the rest is the commit and the snapshot,
+  // after which no report comes. The sources' sizes divide the first.
+  constexpr double kReading = 0.12, kMerging = 0.03, kWriting = 0.60;
   auto report = [&](double done) {
     if (progress && !progress(done)) throw ImportCancelled();
   };

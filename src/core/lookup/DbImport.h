@@ -32,7 +32,8 @@ class ImportCancelled : public std::runtime_error {
   ImportCancelled() : std::runtime_error("The import was cancelled") {}
 };
 
-// Told, on the importing thread, how much of an import is done (0 to 1).
+// Told, on the importing thread, how much of an import is done (0 to 1;
+// the last report comes before the commit, so it says less than 1).
 // Returning false stops it with ImportCancelled.
 using ImportProgress = std::function<bool(double done)>;
 
