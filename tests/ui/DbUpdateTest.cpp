@@ -299,7 +299,7 @@ class DbUpdateTest : public QObject {
       missing = Find<QLabel>(dlg, "lblDbMissing")->text();
       auto* t = Find<QTableWidget>(dlg, "tblDbCardTypes");
       for (int r = 0; r < t->rowCount(); ++r) types << t->item(r, 0)->text() + QLatin1Char(' ') + t->item(r, 1)->text();
-      for (int i = 0; dlg->SegmentBars() && i < dlg->SegmentBars()->count(); ++i) bars << dlg->SegmentBars()->at(i);
+      for (int segment = 129; segment <= 200; ++segment) bars << dlg->SegmentShare(segment);
       Find<QPushButton>(dlg, "btnOK")->click();
     });
     Find<QToolButton>(w, "btnDbInfo")->click();
@@ -307,11 +307,14 @@ class DbUpdateTest : public QObject {
     QCOMPARE(rows, QStringLiteral("行数：5"));
     QCOMPARE(date, QStringLiteral("数据日期：2026-11-01"));
     QCOMPARE(types, (QStringList{QStringLiteral("中国电信 2"), QStringLiteral("中国移动 2"), QStringLiteral("中国联通 1")}));
-    QCOMPARE(bars.size(), 70);
-    // One prefix of 10,000 in each of 130, 133, 138, 139 and 189.
+    // One prefix of 10,000 in each of 130, 133, 138, 139 and 189; nothing
+    // outside 130-199.
+    QCOMPARE(bars.size(), 72);
+    QCOMPARE(bars.front(), -1.0);
+    QCOMPARE(bars.back(), -1.0);
     for (int segment = 130; segment <= 199; ++segment) {
       const bool present = segment == 130 || segment == 133 || segment == 138 || segment == 139 || segment == 189;
-      QCOMPARE(bars[segment - 130], present ? 0.01 : 0.0);
+      QCOMPARE(bars[segment - 129], present ? 0.01 : 0.0);
     }
     QVERIFY2(missing.contains(QStringLiteral("（65个）")), qPrintable(missing));
     QVERIFY2(missing.contains(QStringLiteral("170")), qPrintable(missing));

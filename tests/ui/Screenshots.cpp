@@ -1,5 +1,5 @@
 // Pictures of the windows for a look by eye: the main window after a
-// batch, both dialogs, and the main window in the dark skin. Not a test:
+// batch, the dialogs, and the main window in the dark skin. Not a test:
 //   ui_screenshots OUTPUT_FOLDER [app folder with Data.mdb]
 #include <QApplication>
 #include <QTabWidget>
@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/Application.h"
+#include "app/F_DbInfo.h"
 #include "app/F_Main.h"
 #include "frame/F_About.h"
 #include "frame/F_Set.h"
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
   about->show();
   shot(about, QStringLiteral("about.png"));
   about->close();
+  auto* info = new phoneloc::ui::TfrmF_DbInfo(w, appDir, appDir / "Data.mdb");
+  info->resize(980, 640);
+  info->show();
+  shot(info, QStringLiteral("dbinfo.png"));
+  info->close();
 
   for (QToolButton* b : w->findChild<QToolBar*>(QStringLiteral("bar1"))->findChildren<QToolButton*>())
     if (b->property("hint").toString().contains(QStringLiteral("Dark"))) b->click();

@@ -31,6 +31,17 @@ QTableWidgetItem* Cell(const QString& text, bool number) {
   return item;
 }
 
+}  // namespace
+
+double TfrmF_DbInfo::SegmentShare(int segment) const {
+  const int bar = segment - phoneloc::kFirstSegment + 1;
+  return segmentBars_ && bar >= 1 && bar <= phoneloc::kLastSegment - phoneloc::kFirstSegment + 1
+             ? segmentBars_->at(bar)
+             : -1;
+}
+
+namespace {
+
 double Percent(std::uint32_t present) {
   return 100.0 * static_cast<double>(present) / phoneloc::kPrefixesPerSegment;
 }
@@ -80,6 +91,7 @@ TfrmF_DbInfo::TfrmF_DbInfo(QWidget* owner, const std::filesystem::path& appDir,
   tblDbCardTypes->verticalHeader()->hide();
   tblDbCardTypes->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblDbCardTypes->setSelectionMode(QAbstractItemView::NoSelection);
+  tblDbCardTypes->setFocusPolicy(Qt::NoFocus);
   tblDbCardTypes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   tblDbCardTypes->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   tblDbCardTypes->setFixedSize(300, 190);
@@ -153,16 +165,23 @@ void TfrmF_DbInfo::Show(const phoneloc::DatabaseInfo& info) {
   auto* series = new QBarSeries;
   series->setBarWidth(0.8);
   segmentBars_ = new QBarSet(QStringLiteral("覆盖率"));
-  QStringList names;
+  // An empty slot at either end: the chart leaves out a name that would
+  // reach past the plot, which the names of 130 and 199 do.
+  QStringList names{QStringLiteral(" ")};
+  *segmentBars_ << 0.0;
   for (std::size_t i = 0; i < info.segments.size(); ++i) {
     *segmentBars_ << Percent(info.segments[i]);
     names << QString::number(phoneloc::kFirstSegment + static_cast<int>(i));
   }
+  *segmentBars_ << 0.0;
+  names << QStringLiteral("  ");
   series->append(segmentBars_);
   chart_->addSeries(series);
   auto* segments = new QBarCategoryAxis(chart_);
   segments->append(names);
+  // Seventy names side by side: upright and whole, never cut to "…".
   segments->setLabelsAngle(-90);
+  segments->setTruncateLabels(false);
   auto* share = new QValueAxis(chart_);
   share->setRange(0, 100);
   share->setTickCount(6);
@@ -173,7 +192,8 @@ void TfrmF_DbInfo::Show(const phoneloc::DatabaseInfo& info) {
   series->attachAxis(share);
   // The exact count of a bar, when the pointer rests on it.
   const auto counts = info.segments;
-  connect(segmentBars_, &QBarSet::hovered, this, [counts](bool over, int index) {
+  connect(segmentBars_, &QBarSet::hovered, this, [counts](bool over, int bar) {
+    const int index = bar - 1;
     if (!over || index < 0 || static_cast<std::size_t>(index) >= counts.size()) return QToolTip::hideText();
     const std::uint32_t n = counts[static_cast<std::size_t>(index)];
     QToolTip::showText(QCursor::pos(), QStringLiteral("%1号段：%2 / %3（%4%）")

@@ -27,8 +27,10 @@ class TfrmF_DbInfo : public TfrmF_BaseFormStyle {
   // window.
   TfrmF_DbInfo(QWidget* owner, const std::filesystem::path& appDir, const std::filesystem::path& database);
 
-  // One bar per segment from 130 up, its value the share of the segment's
-  // 10,000 prefixes present, in percent.
+  // The bar of a segment (130 to 199): the share of its 10,000 prefixes
+  // present, in percent; -1 for any other segment.
+  double SegmentShare(int segment) const;
+  // The bars, an empty one at either end.
   QBarSet* SegmentBars() const { return segmentBars_; }
 
  private:
