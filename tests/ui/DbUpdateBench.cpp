@@ -5,9 +5,12 @@
 //   ui_dbupdate_bench [prefixes]   (450000 unless given)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -43,13 +46,13 @@ int main(int argc, char** argv) {
   phoneloc::ui::DbUpdater* updater = w->DatabaseUpdater();
   std::set<int> progress;
   QElapsedTimer t;
-  // When the bar first showed the sources read (12 %) and the rows written
-  // (75 %).
+  // When the bar first showed the sources read (8 %) and the rows written
+  // (65 %).
   qint64 readAt = -1, writtenAt = -1;
   QObject::connect(w->findChild<QProgressBar*>("proDbImport"), &QProgressBar::valueChanged, [&](int v) {
     progress.insert(v);
-    if (v >= 120 && readAt < 0) readAt = t.elapsed();
-    if (v >= 750 && writtenAt < 0) writtenAt = t.elapsed();
+    if (v >= 80 && readAt < 0) readAt = t.elapsed();
+    if (v >= 650 && writtenAt < 0) writtenAt = t.elapsed();
   });
   // A 10 ms heartbeat: the largest gap between beats is how long the window
   // could not paint or answer.
@@ -62,19 +65,32 @@ int main(int argc, char** argv) {
   });
 
   phoneloc::ui::FileDialogs::SetNextFileNames({QString::fromStdString(dat.string())});
+  // Processor time of the whole process (worker and window) over the import.
+  auto cpuMs = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000LL + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+  };
+  const long long cpuBefore = cpuMs();
   t.start();
   beat.start();
   heartbeat.start();
+  // The window's own event loop, idle between events as in use.
+  QEventLoop loop;
+  QObject::connect(updater, &phoneloc::ui::DbUpdater::importEnded, &loop, &QEventLoop::quit);
+  QTimer::singleShot(300000, &loop, &QEventLoop::quit);
   w->findChild<QToolButton*>("btnUpdateDb")->click();
-  while (updater->IsBusy() && t.elapsed() < 300000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (updater->IsBusy()) loop.exec();
   const qint64 elapsed = t.elapsed();
+  const long long cpu = cpuMs() - cpuBefore;
   heartbeat.stop();
 
   bool landline = false;
   const bool found = w->Core().LookupNumber("13000001234", landline);
   const auto& history = phoneloc::ui::MessageBoxes::History();
-  std::printf("import of a %ld-prefix phone.dat (%lld bytes) from the window: %lld ms to the new data loaded\n",
-              prefixes, static_cast<long long>(std::filesystem::file_size(dat)), static_cast<long long>(elapsed));
+  std::printf("import of a %ld-prefix phone.dat (%lld bytes) from the window: %lld ms to the new data loaded, "
+              "%lld ms of processor time\n",
+              prefixes, static_cast<long long>(std::filesystem::file_size(dat)), static_cast<long long>(elapsed), cpu);
   std::printf("sources read after %lld ms, rows written after %lld ms\n", static_cast<long long>(readAt),
               static_cast<long long>(writtenAt));
   std::printf("progress positions seen: %zu; longest gap of the event loop: %lld ms\n", progress.size(),

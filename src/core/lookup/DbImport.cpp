@@ -504,7 +504,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
   // Shares of the time a full-size phone.dat takes: reading and parsing,
   // merging, writing the rows; the rest is the commit and the snapshot,
   // after which no report comes. The sources' sizes divide the first.
-  constexpr double kReading = 0.12, kMerging = 0.03, kWriting = 0.60;
+  constexpr double kReading = 0.08, kMerging = 0.02, kWriting = 0.55;
   auto report = [&](double done) {
     if (progress && !progress(done)) throw ImportCancelled();
   };
