@@ -6,51 +6,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "SyntheticDat.h"
 #include "lookup/DbImport.h"
 
 namespace {
 
 using namespace phoneloc;
+using phoneloc::bench::MakeRealisticDat;
 namespace fs = std::filesystem;
-
-void AppendLe32(std::string& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// About 500 distinct places; runs of consecutive prefixes share a place and
-// a card type, as in real allocations.
-std::string MakeRealisticDat(std::size_t prefixes) {
-  static const char* provinces[] = {"北京", "广东", "江苏", "内蒙古", "新疆", "四川", "浙江", "山东", "河南", "湖北"};
-  std::mt19937 rng(7);
-  std::string records;
-  std::vector<std::uint32_t> recordAt;
-  for (int i = 0; i < 500; ++i) {
-    recordAt.push_back(static_cast<std::uint32_t>(8 + records.size()));
-    std::string city = std::string(provinces[i % 10]) + "第" + std::to_string(i) + "市";
-    records += std::string(provinces[i % 10]) + "|" + city + "|" + std::to_string(100000 + i * 1000) + "|0" +
-               std::to_string(100 + i);
-    records += '\0';
-  }
-  std::string out = "2210";
-  AppendLe32(out, static_cast<std::uint32_t>(8 + records.size()));
-  out += records;
-  std::uint32_t prefix = 1300000;
-  std::size_t rec = 0;
-  std::uint8_t type = 1;
-  for (std::size_t k = 0; k < prefixes; ++k, ++prefix) {
-    if (k % 37 == 0) {
-      rec = rng() % recordAt.size();
-      type = static_cast<std::uint8_t>(1 + rng() % 8);
-    }
-    AppendLe32(out, prefix);
-    AppendLe32(out, recordAt[rec]);
-    out += static_cast<char>(type);
-  }
-  return out;
-}
 
 class TempFolder {
  public:

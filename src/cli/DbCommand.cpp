@@ -40,7 +40,7 @@ int Import(std::vector<std::string> args, Streams io) {
   if (args.empty()) throw UsageError{"db import needs at least one source file"};
 
   std::vector<std::filesystem::path> sources(args.begin(), args.end());
-  ImportSummary s = ImportLocationData(sources, *out, date, [&] {
+  ImportSummary s = ImportLocationData(sources, *out, date, {}, [&] {
     io.err << "phoneloc-cli: another import is writing " << *out << "; waiting for it to finish\n" << std::flush;
   });
   for (const auto& src : s.sources) {

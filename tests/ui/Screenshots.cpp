@@ -1,5 +1,5 @@
 // Pictures of the windows for a look by eye: the main window after a
-// batch, both dialogs, and the main window in the dark skin. Not a test:
+// batch, the dialogs, and the main window in the dark skin. Not a test:
 //   ui_screenshots OUTPUT_FOLDER [app folder with Data.mdb]
 #include <QApplication>
 #include <QTabWidget>
@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/Application.h"
+#include "app/F_DbInfo.h"
 #include "app/F_Main.h"
 #include "frame/F_About.h"
 #include "frame/F_Set.h"
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   about->show();
   shot(about, QStringLiteral("about.png"));
   about->close();
+  auto* info = new phoneloc::ui::TfrmF_DbInfo(w, appDir, appDir / "Data.mdb");
+  info->resize(980, 640);
+  info->show();
+  shot(info, QStringLiteral("dbinfo.png"));
+  info->close();
 
   // Every disabled control, in both skins: the ribbon and the pages as
   // during a run, the maker's links without a site, the product menu.

@@ -15,10 +15,12 @@ std::unique_ptr<QObject> MakeSkinTest();
 std::unique_ptr<QObject> MakeExportTest();
 std::unique_ptr<QObject> MakeWebTest();
 std::unique_ptr<QObject> MakeStatsTest();
+std::unique_ptr<QObject> MakeDbUpdateTest();
 
 inline std::vector<std::function<std::unique_ptr<QObject>()>> AllTests() {
   return {MakeMainWindowTest, MakeBatchTest,  MakeGridTest, MakeDialogsTest,
-          MakeSkinTest,       MakeExportTest, MakeWebTest, MakeStatsTest};
+          MakeSkinTest,       MakeExportTest, MakeWebTest, MakeStatsTest,
+          MakeDbUpdateTest};
 }
 
 }  // namespace phoneloc::ui::test

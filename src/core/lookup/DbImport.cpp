@@ -457,8 +457,16 @@ MergedRows MergeSources(std::vector<ParsedSource>& sources) {
   return out;
 }
 
-void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
-                           std::string_view date, const std::function<void()>& onWait) {
+namespace {
+
+// Every this many rows the writer tells how far it is.
+constexpr std::size_t kRowsPerReport = 8192;
+
+// rowsWritten is called every kRowsPerReport rows and once more before the
+// rename; whatever it throws leaves the target as it was.
+void WriteDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
+                   std::string_view date, const std::function<void(std::size_t)>& rowsWritten,
+                   const std::function<void()>& onWait) {
   // Held until the snapshot beside the database is written too, so that
   // the two always come from the same import.
   FileLock lock(path, onWait);
@@ -473,7 +481,9 @@ void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<
             "POSTCODE TEXT, RUNCOMP TEXT);"
             "CREATE TABLE UPDATEDATE(UPDATEDATE TEXT);");
     db.Prepare("INSERT INTO T_L_MOBILEDB VALUES(?,?,?,?,?,?)");
+    std::size_t written = 0;
     for (const auto& r : rows) {
+      if (rowsWritten && written++ % kRowsPerReport == 0) rowsWritten(written - 1);
       db.Bind(1, r.num);
       db.Bind(2, r.province);
       db.Bind(3, r.city);
@@ -490,8 +500,16 @@ void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<
     db.Exec("COMMIT;");
     db.Close();
   }
+  if (rowsWritten) rowsWritten(rows.size());
   file.Commit();
   WriteLocationSnapshot(path);
+}
+
+}  // namespace
+
+void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
+                           std::string_view date, const std::function<void()>& onWait) {
+  WriteDatabase(path, rows, date, {}, onWait);
 }
 
 std::string FormatLocationCsv(const std::vector<LocationRow>& rows) {
@@ -511,7 +529,24 @@ std::string FormatLocationCsv(const std::vector<LocationRow>& rows) {
 ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
                                  const std::filesystem::path& out,
                                  const std::optional<std::string>& dateOverride,
-                                 const std::function<void()>& onWait) {
+                                 const ImportProgress& progress, const std::function<void()>& onWait) {
+  // Shares of the time a full-size phone.dat takes: reading and parsing,
+  // merging, writing the rows; the rest is the commit and the snapshot,
+  // after which no report comes. The sources' sizes divide the first.
+  constexpr double kReading = 0.08, kMerging = 0.02, kWriting = 0.55;
+  auto report = [&](double done) {
+    if (progress && !progress(done)) throw ImportCancelled();
+  };
+  std::uint64_t totalBytes = 0, bytesRead = 0;
+  std::vector<std::uint64_t> sizes;
+  for (const auto& path : sources) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    sizes.push_back(ec ? 0 : static_cast<std::uint64_t>(size));
+    totalBytes += sizes.back();
+  }
+  report(0);
+
   ImportSummary summary;
   std::vector<ParsedSource> parsed;
   parsed.reserve(sources.size());
@@ -536,6 +571,9 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
     summary.date = std::max(summary.date, p.date);
     newestFileDate = std::max(newestFileDate, FileDate(path));
     summary.sources.push_back(std::move(s));
+    bytesRead += sizes[summary.sources.size() - 1];
+    report(totalBytes ? kReading * static_cast<double>(bytesRead) / static_cast<double>(totalBytes)
+                      : kReading * static_cast<double>(summary.sources.size()) / static_cast<double>(sources.size()));
   }
   if (dateOverride) summary.date = *dateOverride;
   else if (summary.date.empty()) summary.date = newestFileDate;
@@ -543,7 +581,11 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
   MergedRows merged = MergeSources(parsed);
   summary.rowsWritten = merged.rows.size();
   summary.replaced = merged.replaced;
-  WriteLocationDatabase(out, merged.rows, summary.date, onWait);
+  report(kReading + kMerging);
+  const double rowCount = static_cast<double>(std::max<std::size_t>(merged.rows.size(), 1));
+  WriteDatabase(out, merged.rows, summary.date, [&](std::size_t written) {
+    report(kReading + kMerging + kWriting * static_cast<double>(written) / rowCount);
+  }, onWait);
   return summary;
 }
 

@@ -26,6 +26,17 @@ class ImportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An import stopped because its caller asked it to; nothing was written.
+class ImportCancelled : public std::runtime_error {
+ public:
+  ImportCancelled() : std::runtime_error("The import was cancelled") {}
+};
+
+// Told, on the importing thread, how much of an import is done (0 to 1;
+// the last report comes before the commit, so it says less than 1).
+// Returning false stops it with ImportCancelled.
+using ImportProgress = std::function<bool(double done)>;
+
 enum class SourceKind { PhoneDat, Csv };
 
 // How many byte offsets of skipped phone.dat index entries are kept for the
@@ -126,12 +137,15 @@ struct ImportSummary {
 // the modification date (yyyy-mm-dd, local time) of the newest source
 // file, so that the same files always give the same database. Nothing is
 // written unless every source can be used (a phone.dat's bad index entries
-// are skipped and counted in its summary). onWait as for
-// WriteLocationDatabase. Throws ImportError, std::system_error or
-// DatabaseError.
+// are skipped and counted in its summary). progress, when given, is asked
+// before the first source, after each source and every few thousand rows
+// written, and never once the database has replaced the target. onWait as
+// for WriteLocationDatabase. Throws ImportError, ImportCancelled,
+// std::system_error or DatabaseError.
 ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
                                  const std::filesystem::path& out,
                                  const std::optional<std::string>& dateOverride,
+                                 const ImportProgress& progress = {},
                                  const std::function<void()>& onWait = {});
 
 }  // namespace phoneloc

@@ -3,12 +3,14 @@
 #include <QFont>
 #include <QStyleFactory>
 
+#include "app/F_DbInfo.h"
 #include "frame/ErrorGuard.h"
 #include "frame/F_About.h"
 #include "frame/F_Set.h"
 #include "frame/Localizer.h"
 #include "frame/SkinController.h"
 #include "frame/WindowRegistry.h"
+#include "lookup/LocationDatabase.h"
 
 // Resources of a static library are brought in by name.
 static void InitUiResources() { Q_INIT_RESOURCE(ui); }
@@ -51,11 +53,15 @@ void Application::RegisterWindowClasses() {
   RegisterWindowClass("TfrmF_About", [](QWidget* owner, const WindowContext& c) -> TfrmF_BaseFormStyle* {
     return new TfrmF_About(owner, c.appDir);
   });
+  RegisterWindowClass("TfrmF_DbInfo", [](QWidget* owner, const WindowContext& c) -> TfrmF_BaseFormStyle* {
+    return new TfrmF_DbInfo(owner, c.appDir, c.appDir / phoneloc::kDatabaseFile);
+  });
 }
 
 void Application::UnregisterWindowClasses() {
   UnregisterWindowClass("TfrmF_Set");
   UnregisterWindowClass("TfrmF_About");
+  UnregisterWindowClass("TfrmF_DbInfo");
 }
 
 }  // namespace phoneloc::ui

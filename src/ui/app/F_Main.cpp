@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <climits>
 
+#include "app/DbUpdate.h"
 #include "frame/BalloonTip.h"
 #include "frame/Config.h"
 #include "frame/ErrorGuard.h"
@@ -412,6 +413,10 @@ void TfrmF_Main::btnAboutClick() { ShowModalByName("TfrmF_About"); }
 void TfrmF_Main::btnExitClick() { close(); }
 
 void TfrmF_Main::btnDeleteClick() { cxgrdData->DeleteSelectedRows(); }
+
+void TfrmF_Main::btnUpdateDbClick() { dbUpdater_->ChooseAndImport(); }
+
+void TfrmF_Main::btnDbInfoClick() { ShowModalByName("TfrmF_DbInfo"); }
 
 void TfrmF_Main::mmoInputMouseEnter() { ShowBalloonHint(mmoInput, QStringLiteral("提示")); }
 

@@ -31,6 +31,7 @@ namespace phoneloc::ui {
 
 class BackgroundFetches;
 class ClickLabel;
+class DbUpdater;
 class FilterBar;
 class InputMemo;
 class Localizer;
@@ -84,6 +85,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   // and a busy cursor; with cancellable, the cancel button sets
   // control.cancel. Throws what work throws.
   void RunJob(const std::function<void(JobControl&)>& work, bool cancellable);
+  DbUpdater* DatabaseUpdater() const { return dbUpdater_; }
 
   // The export of the grid; given the proposed name ("处理后-" and the last
   // input file's base name). Set by whoever provides the export.
@@ -101,6 +103,8 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void img9Click();
   void btnExitClick();
   void btnDeleteClick();
+  void btnUpdateDbClick();
+  void btnDbInfoClick();
   // A skin button of the quick-access toolbar.
   void btnClick(QToolButton* sender);
   // A file dropped on the grid.
@@ -183,6 +187,10 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QMenu* pmu1 = nullptr;
   QMenu* pmu2 = nullptr;
   QAction* btnDelete = nullptr;
+  RibbonGroup* barDb = nullptr;
+  QToolButton* btnUpdateDb = nullptr;
+  QToolButton* btnDbInfo = nullptr;
+  DbUpdater* dbUpdater_ = nullptr;
 
   QTabWidget* pgc2 = nullptr;
   QWidget* tabMain = nullptr;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/DbUpdate.h"
 #include "app/F_Main.h"
 #include "frame/ClickLabel.h"
 #include "frame/ErrorGuard.h"
@@ -131,6 +132,8 @@ void TfrmF_Main::BuildUi() {
 
   setCentralWidget(pgc2);
   BuildStatusBar();
+  dbUpdater_ = new DbUpdater(*this);
+  connect(dbUpdater_, &DbUpdater::busyChanged, btnUpdateDb, [this](bool busy) { btnUpdateDb->setEnabled(!busy); });
 
   tmrUpdate = new QTimer(this);
   tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
@@ -154,6 +157,8 @@ void TfrmF_Main::BuildUi() {
   Bind(btnAbout, &QToolButton::clicked, &TfrmF_Main::btnAboutClick);
   Bind(btnExit, &QToolButton::clicked, &TfrmF_Main::btnExitClick);
   Bind(btnDelete, &QAction::triggered, &TfrmF_Main::btnDeleteClick);
+  Bind(btnUpdateDb, &QToolButton::clicked, &TfrmF_Main::btnUpdateDbClick);
+  Bind(btnDbInfo, &QToolButton::clicked, &TfrmF_Main::btnDbInfoClick);
   Bind(img9, &ClickLabel::clicked, &TfrmF_Main::img9Click);
   Bind(mmoInput, &InputMemo::mouseEntered, &TfrmF_Main::mmoInputMouseEnter);
   // The statistics follow every change of the table's rows; the row count
@@ -205,6 +210,12 @@ void TfrmF_Main::BuildRibbon() {
   pmu2->setObjectName(QStringLiteral("pmu2"));
   btnOther->setMenu(pmu2);
   btnOther->setPopupMode(QToolButton::InstantPopup);
+
+  barDb = rbn1->AddGroup(QStringLiteral("barDb"), QStringLiteral("号码库"));
+  btnUpdateDb = barDb->AddLargeButton(QStringLiteral("btnUpdateDb"), QStringLiteral("更新号码库"),
+                                      QStringLiteral("用phone.dat或CSV文件更新号码库"), AppIcon(QStringLiteral("dbupdate")));
+  btnDbInfo = barDb->AddLargeButton(QStringLiteral("btnDbInfo"), QStringLiteral("号码库信息"),
+                                    QStringLiteral("号码库的行数、日期、卡类型和各号段的覆盖率"), AppIcon(QStringLiteral("dbinfo")));
 
   bar3 = rbn1->AddGroup(QStringLiteral("bar3"), QStringLiteral("其它神器"));
   bar3->hide();

@@ -7,7 +7,7 @@ namespace phoneloc::ui {
 namespace {
 
 struct Primed {
-  QString path;
+  QStringList paths;
   int filter = 0;
 };
 std::optional<Primed> g_primed;
@@ -44,7 +44,7 @@ QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter,
                                      const QString& initialPath) {
   g_last = FileDialogRequest{false, ToNameFilters(filter), initialPath, QString()};
   if (g_primed) {
-    QString p = g_primed->path;
+    QString p = g_primed->paths.value(0);
     g_primed.reset();
     return p;
   }
@@ -61,6 +61,26 @@ QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter,
   return dlg.selectedFiles().constFirst();
 }
 
+QStringList FileDialogs::GetOpenFileNames(QWidget* parent, const QString& filter,
+                                          const QString& initialPath) {
+  g_last = FileDialogRequest{false, ToNameFilters(filter), initialPath, QString()};
+  if (g_primed) {
+    QStringList p = g_primed->paths;
+    g_primed.reset();
+    p.removeAll(QString());
+    return p;
+  }
+  QFileDialog dlg(parent);
+  dlg.setObjectName(QStringLiteral("dlgOpenFiles"));
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::ExistingFiles);
+  dlg.setOption(QFileDialog::HideNameFilterDetails);
+  dlg.setNameFilters(g_last->nameFilters);
+  if (!initialPath.isEmpty()) dlg.selectFile(initialPath);
+  if (dlg.exec() != QDialog::Accepted) return {};
+  return dlg.selectedFiles();
+}
+
 QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
                                      const QString& initialPath, const QString& defaultSuffix,
                                      int* selectedFilter) {
@@ -69,7 +89,7 @@ QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
     Primed p = *g_primed;
     g_primed.reset();
     if (selectedFilter) *selectedFilter = p.filter;
-    return p.path;
+    return p.paths.value(0);
   }
   QFileDialog dlg(parent);
   dlg.setObjectName(QStringLiteral("dlgSave"));
@@ -92,8 +112,9 @@ QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
 }
 
 void FileDialogs::SetNextFileName(const QString& path, int selectedFilter) {
-  g_primed = Primed{path, selectedFilter};
+  g_primed = Primed{QStringList{path}, selectedFilter};
 }
+void FileDialogs::SetNextFileNames(const QStringList& paths) { g_primed = Primed{paths, 0}; }
 void FileDialogs::ClearPrimed() { g_primed.reset(); }
 const std::optional<FileDialogRequest>& FileDialogs::LastRequest() { return g_last; }
 void FileDialogs::ClearLastRequest() { g_last.reset(); }

@@ -22,6 +22,9 @@ class FileDialogs {
   // filter is written "label|*.a;*.b|label2|*.c". Returns the chosen full
   // path, or an empty text when the user cancelled.
   static QString GetOpenFileName(QWidget* parent, const QString& filter, const QString& initialPath);
+  // Several existing files at once, in the order the dialog gives them;
+  // empty when the user cancelled.
+  static QStringList GetOpenFileNames(QWidget* parent, const QString& filter, const QString& initialPath);
   // The replace question is asked for an existing file. selectedFilter, when
   // given, receives the index of the filter entry in use (0 = first).
   static QString GetSaveFileName(QWidget* parent, const QString& filter, const QString& initialPath,
@@ -29,6 +32,8 @@ class FileDialogs {
 
   // The next dialog returns this path (empty: cancelled) without showing.
   static void SetNextFileName(const QString& path, int selectedFilter = 0);
+  // The next dialog that takes several files returns these.
+  static void SetNextFileNames(const QStringList& paths);
   static void ClearPrimed();
   static const std::optional<FileDialogRequest>& LastRequest();
   static void ClearLastRequest();

@@ -596,5 +596,41 @@ TEST(ImportTest, SourcesOver1GBAreRefusedUnreadAndNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
 }
 
+TEST(ImportTest, ProgressRisesToTheEndAndACancelAtAnyReportLeavesTheTargetAsItWas) {
+  TempDir dir;
+  std::string csv = "NUM,PROVINCE\n";
+  for (int k = 0; k < 20000; ++k) csv += std::to_string(1300000 + k) + ",new\n";
+  test::WriteFile(dir / "big.csv", csv);
+  test::WriteFile(dir / "small.dat", SampleDat().bytes);
+  const std::vector<std::filesystem::path> sources = {dir / "small.dat", dir / "big.csv"};
+  WriteLocationDatabase(dir / "Data.mdb", {Row("1380013", "old")}, "2020-01");
+  const std::string before = test::ReadFile(dir / "Data.mdb");
+  const auto listing = Listing(dir.path());
+
+  std::vector<double> reports;
+  ImportLocationData(sources, dir / "scratch.mdb", std::nullopt, [&](double done) {
+    reports.push_back(done);
+    return true;
+  });
+  // Both sources, the merge, and the rows written in several steps.
+  ASSERT_GE(reports.size(), 6u);
+  EXPECT_EQ(reports.front(), 0.0);
+  EXPECT_LT(reports.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  std::filesystem::remove(dir / "scratch.mdb");
+  std::filesystem::remove(dir / "scratch.mdb.cache");
+
+  for (std::size_t stopAt = 0; stopAt < reports.size(); ++stopAt) {
+    std::size_t seen = 0;
+    EXPECT_THROW(ImportLocationData(sources, dir / "Data.mdb", std::nullopt,
+                                    [&](double) { return seen++ < stopAt; }),
+                 ImportCancelled)
+        << stopAt;
+    EXPECT_EQ(seen, stopAt + 1);
+    EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << stopAt;
+    EXPECT_EQ(Listing(dir.path()), listing) << stopAt;
+  }
+}
+
 }  // namespace
 }  // namespace phoneloc

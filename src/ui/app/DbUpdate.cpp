@@ -1,0 +1,193 @@
+#include "app/DbUpdate.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/F_Main.h"
+#include "frame/ErrorGuard.h"
+#include "frame/FileDialogs.h"
+#include "lists/InputFiles.h"
+#include "lookup/DbImport.h"
+
+namespace phoneloc::ui {
+
+struct DbUpdater::Outcome {
+  enum class Kind { Installed, Cancelled, Failed } kind = Kind::Failed;
+  std::string message;
+  phoneloc::ImportSummary summary;
+};
+
+namespace {
+
+constexpr int kPermille = 1000;
+// How often a finished import looks again whether the batch it waits for
+// has ended.
+constexpr int kInstallRetryMs = 100;
+
+bool IsPrefixFile(const QString& path) { return path.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive); }
+
+}  // namespace
+
+DbUpdater::DbUpdater(TfrmF_Main& window) : QObject(&window), window_(window) {
+  setObjectName(QStringLiteral("dbUpdater"));
+  pnlDbImport = new QWidget(&window);
+  pnlDbImport->setObjectName(QStringLiteral("pnlDbImport"));
+  auto* layout = new QHBoxLayout(pnlDbImport);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  lblDbImport = new QLabel(QStringLiteral("正在更新号码库"), pnlDbImport);
+  lblDbImport->setObjectName(QStringLiteral("lblDbImport"));
+  layout->addWidget(lblDbImport);
+  proDbImport = new QProgressBar(pnlDbImport);
+  proDbImport->setObjectName(QStringLiteral("proDbImport"));
+  proDbImport->setRange(0, kPermille);
+  proDbImport->setFixedWidth(160);
+  proDbImport->setTextVisible(false);
+  layout->addWidget(proDbImport);
+  btnCancelImport = new QPushButton(QStringLiteral("取消"), pnlDbImport);
+  btnCancelImport->setObjectName(QStringLiteral("btnCancelImport"));
+  btnCancelImport->setToolTip(QStringLiteral("停止更新，号码库保持不变"));
+  layout->addWidget(btnCancelImport);
+  pnlDbImport->hide();
+  if (QStatusBar* bar = window.statusBar()) bar->addPermanentWidget(pnlDbImport);
+  connect(btnCancelImport, &QPushButton::clicked, this, &DbUpdater::Cancel);
+
+  tmrInstall = new QTimer(this);
+  tmrInstall->setObjectName(QStringLiteral("tmrInstall"));
+  tmrInstall->setInterval(kInstallRetryMs);
+  connect(tmrInstall, &QTimer::timeout, this, [this] { Guarded([this] { Conclude(); }); });
+}
+
+DbUpdater::~DbUpdater() {
+  if (cancel_) *cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void DbUpdater::ChooseAndImport() {
+  if (busy_) return;
+  const QStringList files =
+      FileDialogs::GetOpenFileNames(&window_, QString::fromUtf8(kDbFileFilter), lastOpenPath_);
+  if (files.isEmpty()) return;
+  lastOpenPath_ = files.constFirst();
+  Import(files);
+}
+
+void DbUpdater::Import(const QStringList& files) {
+  if (busy_ || files.isEmpty()) return;
+  QStringList ordered = files;
+  std::stable_partition(ordered.begin(), ordered.end(), IsPrefixFile);
+  std::vector<std::filesystem::path> sources;
+  for (const QString& f : ordered) sources.emplace_back(ToCorePath(f));
+  const std::filesystem::path target = window_.Core().DatabasePath;
+
+  SetBusy(true);
+  proDbImport->setValue(0);
+  lblDbImport->setText(QStringLiteral("正在更新号码库"));
+  btnCancelImport->setEnabled(true);
+  pnlDbImport->show();
+
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  auto lastShown = std::make_shared<std::atomic<int>>(-1);
+  worker_ = std::thread([this, sources, target, cancel = cancel_, lastShown, hook = hook_] {
+    auto outcome = std::make_shared<Outcome>();
+    try {
+      outcome->summary = phoneloc::ImportLocationData(sources, target, std::nullopt, [&](double done) {
+        if (hook) hook();
+        const int permille = std::clamp(static_cast<int>(done * kPermille), 0, kPermille);
+        // Only steps the bar shows are posted.
+        if (lastShown->exchange(permille) != permille)
+          QMetaObject::invokeMethod(this, [this, permille] { ShowProgress(permille); }, Qt::QueuedConnection);
+        return !*cancel;
+      });
+      outcome->kind = Outcome::Kind::Installed;
+    } catch (const phoneloc::ImportCancelled&) {
+      outcome->kind = Outcome::Kind::Cancelled;
+    } catch (const std::exception& e) {
+      outcome->message = e.what();
+    } catch (...) {
+      outcome->message = "unknown error";
+    }
+    QMetaObject::invokeMethod(this, [this, outcome] { Guarded([&] { WorkerDone(outcome); }); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void DbUpdater::Cancel() {
+  if (!cancel_ || !worker_.joinable()) return;
+  *cancel_ = true;
+  btnCancelImport->setEnabled(false);
+  lblDbImport->setText(QStringLiteral("正在取消"));
+}
+
+void DbUpdater::ShowProgress(int permille) {
+  if (busy_) proDbImport->setValue(permille);
+}
+
+void DbUpdater::WorkerDone(const std::shared_ptr<Outcome>& outcome) {
+  if (worker_.joinable()) worker_.join();
+  pending_ = outcome;
+  if (outcome->kind == Outcome::Kind::Installed) {
+    // Data.mdb is replaced already; the table in memory follows once no
+    // batch is using it.
+    proDbImport->setValue(kPermille);
+    btnCancelImport->setEnabled(false);
+    lblDbImport->setText(QStringLiteral("正在装载新号码库"));
+  }
+  Conclude();
+}
+
+void DbUpdater::Conclude() {
+  if (!pending_) return tmrInstall->stop();
+  if (window_.IsRunning()) {
+    tmrInstall->start();
+    return;
+  }
+  tmrInstall->stop();
+  const std::shared_ptr<Outcome> outcome = std::move(pending_);
+  pending_.reset();
+  pnlDbImport->hide();
+  SetBusy(false);
+
+  phoneloc::Reporter& reports = window_.Reports();
+  switch (outcome->kind) {
+    case Outcome::Kind::Installed: {
+      phoneloc::AppCore& core = window_.Core();
+      core.LoadLocationDatabase();
+      std::string caption = kMainCaption;
+      core.ShowDatabaseDate(caption);
+      window_.setWindowTitle(QString::fromStdString(caption));
+      const auto& s = outcome->summary;
+      std::string text = kDbUpdateDone;
+      text += "共有号码段" + std::to_string(s.rowsWritten) + "条";
+      if (!s.date.empty()) text += "，数据日期：" + s.date;
+      text += "。";
+      reports.ShowInfoBox(text, "提示");
+      emit importEnded(true);
+      return;
+    }
+    case Outcome::Kind::Cancelled:
+      emit importEnded(false);
+      return;
+    case Outcome::Kind::Failed:
+      reports.ShowErrorBox(std::string(kDbUpdateFailed) + "\r\n" + outcome->message, "错误");
+      emit importEnded(false);
+      return;
+  }
+}
+
+void DbUpdater::SetBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  emit busyChanged(busy);
+}
+
+}  // namespace phoneloc::ui
