@@ -249,6 +249,7 @@ class CodePageText {
       case 65001:
         return true;
       case 936:
+      case 54936:
         std::snprintf(name, sizeof name, "GB18030");  // what GBK text is read as everywhere
         break;
       case 10000:
@@ -380,46 +381,46 @@ class Reader {
     while (recs.Next(r)) {
       std::string_view d = r.data;
       try {
-      switch (r.type) {
-        case kEof:
-          sawEof = true;
-          break;
-        case kFilePass:
-          throw WorkbookError(kEncrypted, "FILEPASS record");
-        case kCodePage:
-          if (d.size() >= 2 && !codePage_.Use(U16(d.data())) && !biff8_)
-            builder_.Skip("code page " + std::to_string(U16(d.data())) + " unknown; text read as Windows-1252");
-          break;
-        case kDateMode:
-          if (d.size() >= 2) date1904_ = U16(d.data()) == 1;
-          break;
-        case kWindow1:
-          if (!sawWindow && d.size() >= 12) activeTab_ = U16(d.data() + 10);
-          sawWindow = true;
-          break;
-        case kBoundSheet: {
-          if (d.size() < 7) Faulty("too short");
-          sheets_.push_back({U32(d.data()), static_cast<std::uint8_t>(d[4] & 3), static_cast<std::uint8_t>(d[5])});
-          break;
+        switch (r.type) {
+          case kEof:
+            sawEof = true;
+            break;
+          case kFilePass:
+            throw WorkbookError(kEncrypted, "FILEPASS record");
+          case kCodePage:
+            if (d.size() >= 2 && !codePage_.Use(U16(d.data())) && !biff8_)
+              builder_.Skip("code page " + std::to_string(U16(d.data())) + " unknown; text read as Windows-1252");
+            break;
+          case kDateMode:
+            if (d.size() >= 2) date1904_ = U16(d.data()) == 1;
+            break;
+          case kWindow1:
+            if (!sawWindow && d.size() >= 12) activeTab_ = U16(d.data() + 10);
+            sawWindow = true;
+            break;
+          case kBoundSheet: {
+            if (d.size() < 7) Faulty("too short");
+            sheets_.push_back({U32(d.data()), static_cast<std::uint8_t>(d[4] & 3), static_cast<std::uint8_t>(d[5])});
+            break;
+          }
+          case kFormat: {
+            if (d.size() < 3) Faulty("too short");
+            Pieces p(d.substr(2));
+            formatIsDate[U16(d.data())] = cells::IsDateFormatCode(ReadString(p, !biff8_));
+            break;
+          }
+          case kXf:
+            // Cells name their XF by its place in the list, so a damaged one
+            // keeps its place, as General.
+            xfFormat.push_back(d.size() >= 4 ? U16(d.data() + 2) : 0);
+            if (d.size() < 4) Faulty("too short");
+            break;
+          case kSst:
+            ReadSst(WithContinues(recs, d));
+            break;
+          default:
+            break;
         }
-        case kFormat: {
-          if (d.size() < 3) Faulty("too short");
-          Pieces p(d.substr(2));
-          formatIsDate[U16(d.data())] = cells::IsDateFormatCode(ReadString(p, !biff8_));
-          break;
-        }
-        case kXf:
-          // Cells name their XF by its place in the list, so a damaged one
-          // keeps its place, as General.
-          xfFormat.push_back(d.size() >= 4 ? U16(d.data() + 2) : 0);
-          if (d.size() < 4) Faulty("too short");
-          break;
-        case kSst:
-          ReadSst(WithContinues(recs, d));
-          break;
-        default:
-          break;
-      }
       } catch (const RecordFault& e) {
         SkipRecord(r, e.what());
       }
@@ -451,8 +452,8 @@ class Reader {
   }
 
   void SkipRecord(const Record& r, const std::string& why) {
-    builder_.Skip("record " + Hex(r.type) + " at offset " + std::to_string(r.pos) + " of the workbook stream skipped: " +
-                  why);
+    builder_.Skip("record " + Hex(r.type) + " at offset " + std::to_string(r.pos) +
+                  " of the workbook stream skipped: " + why);
   }
 
   const Sheet* PickSheet() const {
@@ -536,122 +537,123 @@ class Reader {
       }
       if (depth > 0) continue;
       try {
-      switch (r.type) {
-        case kLabelSst: {
-          flushPending();
-          CellAt(d, 10, row, col);
-          std::uint32_t i = U32(p + 6);
-          if (i >= sst_.size()) Faulty("string index " + std::to_string(i) + " beyond the string table");
-          builder_.Set(row, col, sst_[i]);
-          break;
-        }
-        case kLabel:
-        case kRString: {
-          flushPending();
-          CellAt(d, 8, row, col);
-          Pieces s(d.substr(6));
-          builder_.Set(row, col, ReadString(s, false));
-          break;
-        }
-        case kNumber:
-          flushPending();
-          CellAt(d, 14, row, col);
-          SetNumber(row, col, F64(p + 6), U16(p + 4));
-          break;
-        case kRk:
-          flushPending();
-          CellAt(d, 10, row, col);
-          SetNumber(row, col, DecodeRk(U32(p + 6)), U16(p + 4));
-          break;
-        case kMulRk: {
-          flushPending();
-          CellAt(d, 6, row, col);
-          if ((d.size() - 6) % 6 != 0) Faulty("odd length");
-          std::size_t n = (d.size() - 6) / 6;
-          if (col - 1 + n > kMaxColumns) Faulty("past the last column");
-          for (std::size_t k = 0; k < n; ++k)
-            SetNumber(row, col + static_cast<std::uint32_t>(k), DecodeRk(U32(p + 4 + 6 * k + 2)), U16(p + 4 + 6 * k));
-          break;
-        }
-        case kBlank:
-          flushPending();
-          CellAt(d, 6, row, col);
-          builder_.Set(row, col, std::string_view());
-          break;
-        case kMulBlank: {
-          flushPending();
-          CellAt(d, 6, row, col);
-          std::size_t n = (d.size() - 6) / 2;
-          if (col - 1 + n > kMaxColumns) Faulty("past the last column");
-          for (std::size_t k = 0; k < n; ++k) builder_.Set(row, col + static_cast<std::uint32_t>(k), std::string_view());
-          break;
-        }
-        case kBoolErr:
-          flushPending();
-          CellAt(d, 8, row, col);
-          if (p[7])
-            SetError(row, col, static_cast<std::uint8_t>(p[6]));
-          else
-            SetBool(row, col, p[6] != 0);
-          break;
-        case kFormula:
-        case kFormula4: {
-          flushPending();
-          CellAt(d, r.type == kFormula ? 20 : 18, row, col);
-          // The cached result: a double, or a tagged value when the last
-          // two bytes are 0xFFFF.
-          if (U16(p + 12) != 0xFFFF) {
+        switch (r.type) {
+          case kLabelSst: {
+            flushPending();
+            CellAt(d, 10, row, col);
+            std::uint32_t i = U32(p + 6);
+            if (i >= sst_.size()) Faulty("string index " + std::to_string(i) + " beyond the string table");
+            builder_.Set(row, col, sst_[i]);
+            break;
+          }
+          case kLabel:
+          case kRString: {
+            flushPending();
+            CellAt(d, 8, row, col);
+            Pieces s(d.substr(6));
+            builder_.Set(row, col, ReadString(s, false));
+            break;
+          }
+          case kNumber:
+            flushPending();
+            CellAt(d, 14, row, col);
             SetNumber(row, col, F64(p + 6), U16(p + 4));
-          } else {
-            switch (static_cast<std::uint8_t>(p[6])) {
-              case 0:  // text, in the STRING record that follows
-                pendingString = true;
-                pendingRow = row;
-                pendingCol = col;
-                break;
-              case 1:
-                SetBool(row, col, p[8] != 0);
-                break;
-              case 2:
-                SetError(row, col, static_cast<std::uint8_t>(p[8]));
-                break;
-              default:
-                builder_.Set(row, col, std::string_view());
-                break;
+            break;
+          case kRk:
+            flushPending();
+            CellAt(d, 10, row, col);
+            SetNumber(row, col, DecodeRk(U32(p + 6)), U16(p + 4));
+            break;
+          case kMulRk: {
+            flushPending();
+            CellAt(d, 6, row, col);
+            if ((d.size() - 6) % 6 != 0) Faulty("odd length");
+            std::size_t n = (d.size() - 6) / 6;
+            if (col - 1 + n > kMaxColumns) Faulty("past the last column");
+            for (std::size_t k = 0; k < n; ++k)
+              SetNumber(row, col + static_cast<std::uint32_t>(k), DecodeRk(U32(p + 4 + 6 * k + 2)), U16(p + 4 + 6 * k));
+            break;
+          }
+          case kBlank:
+            flushPending();
+            CellAt(d, 6, row, col);
+            builder_.Set(row, col, std::string_view());
+            break;
+          case kMulBlank: {
+            flushPending();
+            CellAt(d, 6, row, col);
+            std::size_t n = (d.size() - 6) / 2;
+            if (col - 1 + n > kMaxColumns) Faulty("past the last column");
+            for (std::size_t k = 0; k < n; ++k)
+              builder_.Set(row, col + static_cast<std::uint32_t>(k), std::string_view());
+            break;
+          }
+          case kBoolErr:
+            flushPending();
+            CellAt(d, 8, row, col);
+            if (p[7])
+              SetError(row, col, static_cast<std::uint8_t>(p[6]));
+            else
+              SetBool(row, col, p[6] != 0);
+            break;
+          case kFormula:
+          case kFormula4: {
+            flushPending();
+            CellAt(d, r.type == kFormula ? 20 : 18, row, col);
+            // The cached result: a double, or a tagged value when the last
+            // two bytes are 0xFFFF.
+            if (U16(p + 12) != 0xFFFF) {
+              SetNumber(row, col, F64(p + 6), U16(p + 4));
+            } else {
+              switch (static_cast<std::uint8_t>(p[6])) {
+                case 0:  // text, in the STRING record that follows
+                  pendingString = true;
+                  pendingRow = row;
+                  pendingCol = col;
+                  break;
+                case 1:
+                  SetBool(row, col, p[8] != 0);
+                  break;
+                case 2:
+                  SetError(row, col, static_cast<std::uint8_t>(p[8]));
+                  break;
+                default:
+                  builder_.Set(row, col, std::string_view());
+                  break;
+              }
             }
+            break;
           }
-          break;
+          case kString:
+            if (pendingString) {
+              pendingString = false;
+              Pieces s(WithContinues(recs, d));
+              builder_.Set(pendingRow, pendingCol, ReadString(s, false));
+            }
+            break;
+          case kColInfo: {
+            if (d.size() < 10) Faulty("too short");
+            std::uint32_t first = U16(p), last = U16(p + 2);
+            double pts = (U16(p + 8) & 1) ? 0 : cells::ColumnWidthPoints(U16(p + 4) / 256.0);
+            if (last >= kMaxColumns) last = kMaxColumns - 1;
+            if (first > last) break;
+            if (widthSet_.size() <= last) widthSet_.resize(last + 1), widths_.resize(last + 1);
+            for (std::uint32_t c = first; c <= last; ++c) widths_[c] = pts, widthSet_[c] = true;
+            break;
+          }
+          case kDefColWidth:
+            if (d.size() >= 2 && !sawStandardWidth) defaultWidth_ = cells::BaseColumnWidthPoints(U16(p));
+            break;
+          case kStandardWidth:
+            // In 1/256 characters, padding included, like COLINFO.
+            if (d.size() >= 2) {
+              defaultWidth_ = cells::ColumnWidthPoints(U16(p) / 256.0);
+              sawStandardWidth = true;
+            }
+            break;
+          default:
+            break;
         }
-        case kString:
-          if (pendingString) {
-            pendingString = false;
-            Pieces s(WithContinues(recs, d));
-            builder_.Set(pendingRow, pendingCol, ReadString(s, false));
-          }
-          break;
-        case kColInfo: {
-          if (d.size() < 10) Faulty("too short");
-          std::uint32_t first = U16(p), last = U16(p + 2);
-          double pts = (U16(p + 8) & 1) ? 0 : cells::ColumnWidthPoints(U16(p + 4) / 256.0);
-          if (last >= kMaxColumns) last = kMaxColumns - 1;
-          if (first > last) break;
-          if (widthSet_.size() <= last) widthSet_.resize(last + 1), widths_.resize(last + 1);
-          for (std::uint32_t c = first; c <= last; ++c) widths_[c] = pts, widthSet_[c] = true;
-          break;
-        }
-        case kDefColWidth:
-          if (d.size() >= 2 && !sawStandardWidth) defaultWidth_ = cells::BaseColumnWidthPoints(U16(p));
-          break;
-        case kStandardWidth:
-          // In 1/256 characters, padding included, like COLINFO.
-          if (d.size() >= 2) {
-            defaultWidth_ = cells::ColumnWidthPoints(U16(p) / 256.0);
-            sawStandardWidth = true;
-          }
-          break;
-        default:
-          break;
-      }
       } catch (const RecordFault& e) {
         SkipRecord(r, e.what());
       }

@@ -65,12 +65,11 @@ std::string_view OwnName(const char* name) {
       "http://purl.oclc.org/ooxml/spreadsheetml/main",
       "http://schemas.openxmlformats.org/package/2006/relationships",
   };
-  const char* sep = std::strchr(name, kNsSep);
-  if (!sep) return name;
-  std::string_view uri(name, static_cast<std::size_t>(sep - name));
+  // This runs for every element of a million rows: the usual namespace is
+  // tried first, without a search for the separator.
   for (std::string_view own : kOwn)
-    if (uri == own) return sep + 1;
-  return {};
+    if (std::strncmp(name, own.data(), own.size()) == 0 && name[own.size()] == kNsSep) return name + own.size() + 1;
+  return std::strchr(name, kNsSep) ? std::string_view() : std::string_view(name);
 }
 
 const char* Attr(const char** atts, std::string_view local) {
