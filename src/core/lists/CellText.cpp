@@ -66,7 +66,24 @@ std::size_t FormatNumber(double v, char* out) {
   std::from_chars(q + 1 + (q + 1 < end && q[1] == '+'), end, exp);
   while (nd > 1 && digits[nd - 1] == '0') --nd;
 
-  if (exp >= 0) {
+  // General in a column wide enough for all 15 digits: plain decimals as
+  // long as the digits need no padding zeros (below 1e15) and the text is
+  // no longer than the scientific form at its longest (20 characters, as in
+  // 1.23456789012346E-05); far below 1 always scientific, as Excel does.
+  constexpr int kWidth = 20;
+  bool scientific = exp >= 15 || exp < -9 || (exp < 0 && 1 - exp + nd > kWidth);
+  if (scientific) {
+    *p++ = digits[0];
+    if (nd > 1) {
+      *p++ = '.';
+      p = std::copy(digits + 1, digits + nd, p);
+    }
+    *p++ = 'E';
+    *p++ = exp < 0 ? '-' : '+';
+    int e = exp < 0 ? -exp : exp;
+    if (e < 10) *p++ = '0';
+    p = std::to_chars(p, p + 4, e).ptr;
+  } else if (exp >= 0) {
     if (exp + 1 >= nd) {
       p = std::copy(digits, digits + nd, p);
       p = std::fill_n(p, exp + 1 - nd, '0');
@@ -75,23 +92,11 @@ std::size_t FormatNumber(double v, char* out) {
       *p++ = '.';
       p = std::copy(digits + exp + 1, digits + nd, p);
     }
-  } else if (exp >= -9) {
+  } else {
     *p++ = '0';
     *p++ = '.';
     p = std::fill_n(p, -exp - 1, '0');
     p = std::copy(digits, digits + nd, p);
-  } else {
-    // Tiny values as the spreadsheet writes them: 1.5E-12.
-    *p++ = digits[0];
-    if (nd > 1) {
-      *p++ = '.';
-      p = std::copy(digits + 1, digits + nd, p);
-    }
-    *p++ = 'E';
-    *p++ = '-';
-    int e = -exp;
-    if (e < 10) *p++ = '0';
-    p = std::to_chars(p, p + 4, e).ptr;
   }
   return static_cast<std::size_t>(p - out);
 }

@@ -11,13 +11,14 @@
 
 namespace phoneloc::cells {
 
-// Room FormatNumber and FormatSerialDate may need (the largest double has
-// 309 digits).
-inline constexpr std::size_t kNumberTextMax = 352;
+// Room FormatNumber and FormatSerialDate may need.
+inline constexpr std::size_t kNumberTextMax = 32;
 
-// A number as the General format shows it, but whole numbers always with all
-// their digits (13800138000, never 1.38E+10), and at most 15 significant
-// digits like the spreadsheet keeps. Returns the length written to out.
+// A number as the General format shows it in a column wide enough for 15
+// digits: whole numbers below 1e15 with all their digits (13800138000, never
+// 1.38E+10), at most 15 significant digits like the spreadsheet keeps, and
+// scientific from 1e15 on and for tiny values (1E+15, 1.5E-12). Returns the
+// length written to out.
 std::size_t FormatNumber(double v, char* out);
 
 // A date serial as yyyy-mm-dd, with " hh:mm:ss" when it has a time of day;

@@ -42,7 +42,7 @@ SheetData SheetBuilder::Finish(std::vector<double> widthsPoints, double defaultW
     });
     std::vector<Slot> kept;
     kept.reserve(slots.size());
-    starts.assign(1, 0);
+    starts.clear();
     for (std::size_t i = 0; i < order.size(); ++i) {
       std::uint32_t k = order[i];
       bool overridden = i + 1 < order.size() && rowOf_[order[i + 1]] == rowOf_[k] &&
@@ -55,21 +55,27 @@ SheetData SheetBuilder::Finish(std::vector<double> widthsPoints, double defaultW
     rowOf_.clear();
     rowOf_.shrink_to_fit();
   }
-  while (starts.size() < static_cast<std::size_t>(maxRow_) + 1) starts.push_back(static_cast<std::uint32_t>(slots.size()));
+  // Rows get a start only up to the last one holding text.
+  const std::size_t rows = starts.size();
+  starts.push_back(static_cast<std::uint32_t>(slots.size()));
+  std::uint32_t cols = 0;
+  for (const Slot& s : slots) cols = std::max(cols, s.Col());
   // The text is left as it grew: copying it to trim it would be the
   // highest point of memory use of the whole read.
   Trim(slots);
   Trim(starts);
 
-  data_.rows_ = maxRow_;
-  data_.cols_ = maxCol_;
+  data_.rows_ = rows;
+  data_.cols_ = cols;
+  if (moreSkipped_ > 0)
+    data_.skipped_.push_back("and " + std::to_string(moreSkipped_) + " more parts skipped in the same way");
   data_.widths_ = std::move(widthsPoints);
   data_.defaultWidth_ = defaultWidthPoints;
   SheetData out = std::move(data_);
   data_ = SheetData();
   sorted_ = true;
   lastKey_ = 0;
-  maxRow_ = maxCol_ = 0;
+  moreSkipped_ = 0;
   return out;
 }
 

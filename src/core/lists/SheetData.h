@@ -24,15 +24,18 @@ class WorkbookError : public std::runtime_error {
 
 // Sheets of a million rows are mostly short texts, so the cells are kept as
 // slices of one text buffer, eight bytes of bookkeeping each, and only the
-// cells that hold text take room: a sheet with a stray cell at XFD1048576
-// costs two cells, not 17 billion. A cell holds at most kMaxCellBytes (what
-// Excel's 32,767 characters take in UTF-8 when Chinese); longer text is cut.
+// cells that hold text take room. The sheet ends at the last row and column
+// holding text: formatted empty cells beyond them (some programs format a
+// cell at XFD1048576) would otherwise make every reader of the sheet walk
+// 17 billion empty cells. A cell holds at most kMaxCellBytes (what Excel's
+// 32,767 characters take in UTF-8 when Chinese); longer text is cut.
 class SheetData {
  public:
   static constexpr std::size_t kMaxCellBytes = 32767 * 3;
   static constexpr std::size_t kMaxColumns = 32767;
 
-  // Rows and columns counted from cell (1,1) to the last used row/column.
+  // Rows and columns counted from cell (1,1) to the last row/column that
+  // holds text.
   std::size_t RowCount() const { return rows_; }
   std::size_t ColumnCount() const { return cols_; }
 
@@ -79,6 +82,10 @@ class SheetData {
     rowFirst_[row + 1] = static_cast<std::uint32_t>(slots_.size());
   }
   void SetColumnWidths(std::vector<double> widthsPoints) { widths_ = std::move(widthsPoints); }
+
+  // What the reader left out of a workbook it could read otherwise (a
+  // damaged record, say), one line each for the error log.
+  const std::vector<std::string>& Skipped() const { return skipped_; }
   // Width of every column SetColumnWidths does not cover.
   void SetDefaultColumnWidth(double points) { defaultWidth_ = points; }
 
@@ -121,11 +128,13 @@ class SheetData {
   std::size_t appended_ = 0;
   std::vector<double> widths_;
   double defaultWidth_ = 48.0;
+  std::vector<std::string> skipped_;
 };
 
 // Collects the cells of a sheet for the readers; when a cell comes twice
-// the later one counts. A cell given with empty text still belongs to the
-// used range. Texts kept once (shared strings) can be given to any number
+// the later one counts. A cell given with empty text takes no room and does
+// not widen the sheet, but still empties an earlier cell at its place. Texts
+// kept once (shared strings) can be given to any number
 // of cells without being copied again. Cells arriving in order, as every
 // spreadsheet program writes them, are stored as they come; others are
 // sorted at the end.
@@ -147,8 +156,6 @@ class SheetBuilder {
   // row from 1; col from 1 up to SheetData::kMaxColumns.
   void Set(std::uint32_t row, std::uint32_t col, TextRef text) {
     if (row == 0 || col == 0 || col > SheetData::kMaxColumns) return;
-    if (row > maxRow_) maxRow_ = row;
-    if (col > maxCol_) maxCol_ = col;
     std::uint64_t key = (static_cast<std::uint64_t>(row) << 32) | col;
     if (sorted_ && key > lastKey_) {
       lastKey_ = key;
@@ -167,7 +174,17 @@ class SheetBuilder {
   // Room for this many cells, so that a big sheet is not copied as it grows.
   void Reserve(std::size_t cells) { data_.slots_.reserve(cells); }
 
-  // The sheet from (1,1) to the last row and column given.
+  // Notes a part of the file left out (SheetData::Skipped). A file damaged
+  // all through could fill the log, so only the first ones are kept and
+  // the rest counted.
+  void Skip(std::string what) {
+    if (data_.skipped_.size() < kMaxSkipped)
+      data_.skipped_.push_back(std::move(what));
+    else
+      ++moreSkipped_;
+  }
+
+  // The sheet from (1,1) to the last row and column holding text.
   SheetData Finish(std::vector<double> widthsPoints, double defaultWidthPoints);
 
  private:
@@ -177,8 +194,8 @@ class SheetBuilder {
   std::vector<std::uint32_t> rowOf_;  // row of each slot, once out of order
   std::uint64_t lastKey_ = 0;
   bool sorted_ = true;
-  std::uint32_t maxRow_ = 0;
-  std::uint32_t maxCol_ = 0;
+  static constexpr std::size_t kMaxSkipped = 20;
+  std::size_t moreSkipped_ = 0;
 };
 
 }  // namespace phoneloc

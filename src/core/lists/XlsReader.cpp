@@ -1,5 +1,7 @@
 #include "lists/XlsReader.h"
 
+#include <errno.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,12 +23,14 @@ namespace {
 constexpr char kDamaged[] = "文件已损坏或不是有效的Excel 97-2003工作簿(.xls)";
 constexpr char kEncrypted[] = "文件已加密（设置了打开密码），请先在Excel中取消密码后再试";
 constexpr char kIsXlsx[] = "文件实际是Excel 2007工作簿(.xlsx)格式，与扩展名不符，请改扩展名为.xlsx后再试";
+constexpr char kTooOld[] = "文件是Excel 2.x-4.0的旧格式工作簿，无法读取，请在Excel中另存为Excel 97-2003工作簿(.xls)后再试";
 constexpr std::uint64_t kMaxFileBytes = 2ull << 30;
 constexpr std::uint32_t kMaxColumns = 16384;
 
 // Record types of the BIFF5 and BIFF8 streams.
 enum : std::uint16_t {
   kFormula = 0x0006,
+  kFormula4 = 0x0406,  // the Excel 4.0 form, still written by some programs
   kEof = 0x000A,
   kDateMode = 0x0022,
   kFilePass = 0x002F,
@@ -55,6 +59,15 @@ enum : std::uint16_t {
 
 [[noreturn]] void Damaged(std::string detail) { throw WorkbookError(kDamaged, std::move(detail)); }
 
+// A record that does not hold what its type promises. Only that record is
+// lost: the records around it are read as usual.
+class RecordFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Faulty(const std::string& what) { throw RecordFault(what); }
+
 std::uint16_t U16(const char* p) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
 }
@@ -79,6 +92,16 @@ double DecodeRk(std::uint32_t rk) {
     std::memcpy(&v, &bits, sizeof v);
   }
   return rk & 1 ? v / 100 : v;
+}
+
+// Excel 2.x to 4.0 wrote a sheet's (or an Excel 4.0 workbook's) records
+// straight into the file, beginning with a BOF record of their own type.
+bool StartsWithOldBof(std::string_view s) {
+  if (s.size() < 8) return false;
+  std::uint16_t type = U16(s.data()), len = U16(s.data() + 2), kind = U16(s.data() + 6);
+  bool bof = type == 0x0009 || type == 0x0209 || type == 0x0409;
+  bool knownKind = kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100;
+  return bof && len >= 4 && len <= 16 && knownKind;
 }
 
 std::string Hex(std::uint16_t v) {
@@ -146,7 +169,7 @@ class Pieces {
   }
   void Skip(std::uint64_t n) {
     while (n > 0) {
-      if (AtEnd()) Damaged("string runs past its record");
+      if (AtEnd()) Faulty("string runs past its record");
       std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, p_[i_].size() - pos_));
       pos_ += k;
       n -= k;
@@ -158,7 +181,7 @@ class Pieces {
     bool wide = flags & 1;
     char16_t pending = 0;
     while (cch > 0) {
-      if (i_ >= p_.size()) Damaged("string runs past its record");
+      if (i_ >= p_.size()) Faulty("string runs past its record");
       std::string_view piece = p_[i_];
       std::size_t unit = wide ? 2 : 1;
       std::size_t k = std::min<std::size_t>(cch, (piece.size() - pos_) / unit);
@@ -173,7 +196,7 @@ class Pieces {
       if (cch == 0) break;
       ++i_;
       pos_ = 0;
-      if (i_ >= p_.size() || p_[i_].empty()) Damaged("string runs past its record");
+      if (i_ >= p_.size() || p_[i_].empty()) Faulty("string runs past its CONTINUE record");
       wide = p_[i_][0] & 1;
       pos_ = 1;
     }
@@ -182,7 +205,8 @@ class Pieces {
 
   // BIFF5 characters: bytes of the workbook's code page.
   std::string_view Bytes(std::size_t n) {
-    if (AtEnd() || p_[i_].size() - pos_ < n) Damaged("string runs past its record");
+    if (n == 0) return {};
+    if (AtEnd() || p_[i_].size() - pos_ < n) Faulty("string runs past its record");
     std::string_view s = p_[i_].substr(pos_, n);
     pos_ += n;
     return s;
@@ -191,7 +215,7 @@ class Pieces {
  private:
   void Raw(char* dst, std::size_t n) {
     for (std::size_t k = 0; k < n; ++k) {
-      if (AtEnd()) Damaged("string runs past its record");
+      if (AtEnd()) Faulty("string runs past its record");
       dst[k] = p_[i_][pos_++];
     }
   }
@@ -201,11 +225,97 @@ class Pieces {
   std::size_t pos_ = 0;
 };
 
-// Windows-1252 from 0x80 to 0x9F; the rest of it is Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+// Text of the older format: bytes in the code page the workbook names in
+// its CODEPAGE record (Big5, Shift-JIS, Cyrillic...). Windows-1252, the
+// default, is decoded here, the others through iconv.
+class CodePageText {
+ public:
+  CodePageText() = default;
+  CodePageText(const CodePageText&) = delete;
+  CodePageText& operator=(const CodePageText&) = delete;
+  ~CodePageText() { Close(); }
+
+  // Returns false when the code page is unknown; its text is then read as
+  // Windows-1252.
+  bool Use(std::uint16_t number) {
+    Close();
+    utf8_ = number == 65001;
+    char name[16];
+    switch (number) {
+      case 367:    // US-ASCII
+      case 1200:   // UTF-16, which the older format cannot hold: a writer's slip
+      case 1252:
+      case 32769:  // Windows-1252 in Excel's own numbering
+      case 65001:
+        return true;
+      case 936:
+      case 54936:
+        std::snprintf(name, sizeof name, "GB18030");  // what GBK text is read as everywhere
+        break;
+      case 10000:
+      case 32768:  // Mac Roman in Excel's own numbering
+        std::snprintf(name, sizeof name, "MACINTOSH");
+        break;
+      default:
+        std::snprintf(name, sizeof name, "CP%u", static_cast<unsigned>(number));
+        break;
+    }
+    cd_ = iconv_open("UTF-8", name);
+    return cd_ != kNone;
+  }
+
+  void Append(std::string& out, std::string_view bytes) {
+    if (utf8_) {
+      out += SanitizeUtf8(bytes);
+    } else if (cd_ == kNone) {
+      for (unsigned char c : bytes) cells::AppendCodePoint(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+    } else {
+      Convert(out, bytes);
+    }
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+  // Windows-1252 from 0x80 to 0x9F; the rest of it is Latin-1.
+  static constexpr char16_t kCp1252High[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+  void Close() {
+    if (cd_ != kNone) iconv_close(cd_);
+    cd_ = kNone;
+  }
+
+  // A byte that does not decode (or a character cut off at the end) becomes
+  // U+FFFD, and decoding goes on after it.
+  void Convert(std::string& out, std::string_view bytes) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(bytes.data());
+    std::size_t left = bytes.size();
+    char buf[1024];
+    for (;;) {
+      char* dst = buf;
+      std::size_t room = sizeof buf;
+      std::size_t r = left > 0 ? iconv(cd_, &src, &left, &dst, &room) : iconv(cd_, nullptr, nullptr, &dst, &room);
+      out.append(buf, static_cast<std::size_t>(dst - buf));
+      if (r != static_cast<std::size_t>(-1)) {
+        if (left == 0) break;
+        continue;
+      }
+      if (errno == E2BIG) continue;
+      cells::AppendCodePoint(out, 0xFFFD);
+      if (left == 0) break;
+      ++src;
+      --left;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+
+  iconv_t cd_ = kNone;
+  bool utf8_ = false;
+};
 
 struct Sheet {
   std::uint32_t pos = 0;
@@ -224,22 +334,12 @@ class Reader {
   }
 
  private:
-  // Strings of the older format are bytes in the workbook's code page.
-  void Decode8(std::string_view bytes, std::string& out) {
-    if (codePage_ == 936 || codePage_ == 54936) {
-      out += GbkToUtf8(bytes);
-    } else if (codePage_ == 65001) {
-      out += SanitizeUtf8(bytes);
-    } else {
-      for (unsigned char c : bytes)
-        cells::AppendCodePoint(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
-    }
-  }
-
   // A string with a 16-bit length (or 8-bit when shortLength).
   std::string ReadString(Pieces& p, bool shortLength) {
     std::string out;
     std::uint32_t cch = shortLength ? p.U8() : p.U16le();
+    // Some programs leave out the flags byte of an empty string.
+    if (biff8_ && cch == 0 && p.AtEnd()) return out;
     if (biff8_) {
       std::uint8_t flags = p.U8();
       std::uint32_t runs = flags & 8 ? p.U16le() : 0;
@@ -247,7 +347,7 @@ class Reader {
       p.Chars(cch, flags, out);
       p.Skip(static_cast<std::uint64_t>(runs) * 4 + ext);
     } else {
-      Decode8(p.Bytes(cch), out);
+      codePage_.Append(out, p.Bytes(cch));
     }
     cells::CapUtf8(out, cells::kMaxCellBytes);
     return out;
@@ -261,6 +361,7 @@ class Reader {
   }
 
   void ReadGlobals(std::string_view stream) {
+    if (StartsWithOldBof(stream)) throw WorkbookError(kTooOld, "BIFF2-4 records in a compound file");
     Records recs(stream, 0);
     Record r;
     if (!recs.Next(r) || r.type != kBof || r.data.size() < 4) Damaged("stream does not start with BOF");
@@ -279,42 +380,49 @@ class Reader {
     bool sawEof = false;
     while (recs.Next(r)) {
       std::string_view d = r.data;
-      switch (r.type) {
-        case kEof:
-          sawEof = true;
-          break;
-        case kFilePass:
-          throw WorkbookError(kEncrypted, "FILEPASS record");
-        case kCodePage:
-          if (d.size() >= 2) codePage_ = U16(d.data());
-          break;
-        case kDateMode:
-          if (d.size() >= 2) date1904_ = U16(d.data()) == 1;
-          break;
-        case kWindow1:
-          if (!sawWindow && d.size() >= 12) activeTab_ = U16(d.data() + 10);
-          sawWindow = true;
-          break;
-        case kBoundSheet: {
-          if (d.size() < 7) Damaged("BOUNDSHEET too short");
-          sheets_.push_back({U32(d.data()), static_cast<std::uint8_t>(d[4] & 3), static_cast<std::uint8_t>(d[5])});
-          break;
+      try {
+        switch (r.type) {
+          case kEof:
+            sawEof = true;
+            break;
+          case kFilePass:
+            throw WorkbookError(kEncrypted, "FILEPASS record");
+          case kCodePage:
+            if (d.size() >= 2 && !codePage_.Use(U16(d.data())) && !biff8_)
+              builder_.Skip("code page " + std::to_string(U16(d.data())) + " unknown; text read as Windows-1252");
+            break;
+          case kDateMode:
+            if (d.size() >= 2) date1904_ = U16(d.data()) == 1;
+            break;
+          case kWindow1:
+            if (!sawWindow && d.size() >= 12) activeTab_ = U16(d.data() + 10);
+            sawWindow = true;
+            break;
+          case kBoundSheet: {
+            if (d.size() < 7) Faulty("too short");
+            sheets_.push_back({U32(d.data()), static_cast<std::uint8_t>(d[4] & 3), static_cast<std::uint8_t>(d[5])});
+            break;
+          }
+          case kFormat: {
+            if (d.size() < 3) Faulty("too short");
+            Pieces p(d.substr(2));
+            formatIsDate[U16(d.data())] = cells::IsDateFormatCode(ReadString(p, !biff8_));
+            break;
+          }
+          case kXf:
+            // Cells name their XF by its place in the list, so a damaged one
+            // keeps its place, as General.
+            xfFormat.push_back(d.size() >= 4 ? U16(d.data() + 2) : 0);
+            if (d.size() < 4) Faulty("too short");
+            break;
+          case kSst:
+            ReadSst(WithContinues(recs, d));
+            break;
+          default:
+            break;
         }
-        case kFormat: {
-          if (d.size() < 3) Damaged("FORMAT too short");
-          Pieces p(d.substr(2));
-          formatIsDate[U16(d.data())] = cells::IsDateFormatCode(ReadString(p, !biff8_));
-          break;
-        }
-        case kXf:
-          if (d.size() < 4) Damaged("XF too short");
-          xfFormat.push_back(U16(d.data() + 2));
-          break;
-        case kSst:
-          ReadSst(WithContinues(recs, d));
-          break;
-        default:
-          break;
+      } catch (const RecordFault& e) {
+        SkipRecord(r, e.what());
       }
       if (sawEof) break;
     }
@@ -328,12 +436,24 @@ class Reader {
   }
 
   void ReadSst(std::vector<std::string_view> pieces) {
-    if (pieces[0].size() < 8) Damaged("SST too short");
+    if (pieces[0].size() < 8) Faulty("too short");
     std::uint32_t unique = U32(pieces[0].data() + 4);
     pieces[0].remove_prefix(8);
     Pieces p(std::move(pieces));
-    // The count is only trusted as far as the record holds strings.
-    for (std::uint32_t i = 0; i < unique && !p.AtEnd(); ++i) sst_.push_back(builder_.Keep(ReadString(p, false)));
+    // The count is only trusted as far as the record holds strings; the
+    // strings before a damaged one are kept.
+    for (std::uint32_t i = 0; i < unique && !p.AtEnd(); ++i) {
+      try {
+        sst_.push_back(builder_.Keep(ReadString(p, false)));
+      } catch (const RecordFault& e) {
+        Faulty("string " + std::to_string(i) + " and those after it lost: " + e.what());
+      }
+    }
+  }
+
+  void SkipRecord(const Record& r, const std::string& why) {
+    builder_.Skip("record " + Hex(r.type) + " at offset " + std::to_string(r.pos) +
+                  " of the workbook stream skipped: " + why);
   }
 
   const Sheet* PickSheet() const {
@@ -381,10 +501,10 @@ class Reader {
   }
 
   static void CellAt(std::string_view d, std::size_t minSize, std::uint32_t& row, std::uint32_t& col) {
-    if (d.size() < minSize) Damaged("cell record too short");
+    if (d.size() < minSize) Faulty("too short");
     row = U16(d.data()) + 1u;
     col = U16(d.data() + 2) + 1u;
-    if (col > kMaxColumns) Damaged("column " + std::to_string(col) + " out of range");
+    if (col > kMaxColumns) Faulty("column " + std::to_string(col) + " out of range");
   }
 
   void ReadSheet(std::string_view stream, const Sheet& sheet) {
@@ -416,120 +536,126 @@ class Reader {
         continue;
       }
       if (depth > 0) continue;
-      switch (r.type) {
-        case kLabelSst: {
-          flushPending();
-          CellAt(d, 10, row, col);
-          std::uint32_t i = U32(p + 6);
-          if (i >= sst_.size()) Damaged("string index " + std::to_string(i) + " beyond the string table");
-          builder_.Set(row, col, sst_[i]);
-          break;
-        }
-        case kLabel:
-        case kRString: {
-          flushPending();
-          CellAt(d, 8, row, col);
-          Pieces s(d.substr(6));
-          builder_.Set(row, col, ReadString(s, false));
-          break;
-        }
-        case kNumber:
-          flushPending();
-          CellAt(d, 14, row, col);
-          SetNumber(row, col, F64(p + 6), U16(p + 4));
-          break;
-        case kRk:
-          flushPending();
-          CellAt(d, 10, row, col);
-          SetNumber(row, col, DecodeRk(U32(p + 6)), U16(p + 4));
-          break;
-        case kMulRk: {
-          flushPending();
-          CellAt(d, 6, row, col);
-          if ((d.size() - 6) % 6 != 0) Damaged("MULRK of odd length");
-          std::size_t n = (d.size() - 6) / 6;
-          if (col - 1 + n > kMaxColumns) Damaged("MULRK past the last column");
-          for (std::size_t k = 0; k < n; ++k)
-            SetNumber(row, col + static_cast<std::uint32_t>(k), DecodeRk(U32(p + 4 + 6 * k + 2)), U16(p + 4 + 6 * k));
-          break;
-        }
-        case kBlank:
-          flushPending();
-          CellAt(d, 6, row, col);
-          builder_.Set(row, col, std::string_view());
-          break;
-        case kMulBlank: {
-          flushPending();
-          CellAt(d, 6, row, col);
-          std::size_t n = (d.size() - 6) / 2;
-          if (col - 1 + n > kMaxColumns) Damaged("MULBLANK past the last column");
-          for (std::size_t k = 0; k < n; ++k) builder_.Set(row, col + static_cast<std::uint32_t>(k), std::string_view());
-          break;
-        }
-        case kBoolErr:
-          flushPending();
-          CellAt(d, 8, row, col);
-          if (p[7])
-            SetError(row, col, static_cast<std::uint8_t>(p[6]));
-          else
-            SetBool(row, col, p[6] != 0);
-          break;
-        case kFormula: {
-          flushPending();
-          CellAt(d, 20, row, col);
-          // The cached result: a double, or a tagged value when the last
-          // two bytes are 0xFFFF.
-          if (U16(p + 12) != 0xFFFF) {
+      try {
+        switch (r.type) {
+          case kLabelSst: {
+            flushPending();
+            CellAt(d, 10, row, col);
+            std::uint32_t i = U32(p + 6);
+            if (i >= sst_.size()) Faulty("string index " + std::to_string(i) + " beyond the string table");
+            builder_.Set(row, col, sst_[i]);
+            break;
+          }
+          case kLabel:
+          case kRString: {
+            flushPending();
+            CellAt(d, 8, row, col);
+            Pieces s(d.substr(6));
+            builder_.Set(row, col, ReadString(s, false));
+            break;
+          }
+          case kNumber:
+            flushPending();
+            CellAt(d, 14, row, col);
             SetNumber(row, col, F64(p + 6), U16(p + 4));
-          } else {
-            switch (static_cast<std::uint8_t>(p[6])) {
-              case 0:  // text, in the STRING record that follows
-                pendingString = true;
-                pendingRow = row;
-                pendingCol = col;
-                break;
-              case 1:
-                SetBool(row, col, p[8] != 0);
-                break;
-              case 2:
-                SetError(row, col, static_cast<std::uint8_t>(p[8]));
-                break;
-              default:
-                builder_.Set(row, col, std::string_view());
-                break;
+            break;
+          case kRk:
+            flushPending();
+            CellAt(d, 10, row, col);
+            SetNumber(row, col, DecodeRk(U32(p + 6)), U16(p + 4));
+            break;
+          case kMulRk: {
+            flushPending();
+            CellAt(d, 6, row, col);
+            if ((d.size() - 6) % 6 != 0) Faulty("odd length");
+            std::size_t n = (d.size() - 6) / 6;
+            if (col - 1 + n > kMaxColumns) Faulty("past the last column");
+            for (std::size_t k = 0; k < n; ++k)
+              SetNumber(row, col + static_cast<std::uint32_t>(k), DecodeRk(U32(p + 4 + 6 * k + 2)), U16(p + 4 + 6 * k));
+            break;
+          }
+          case kBlank:
+            flushPending();
+            CellAt(d, 6, row, col);
+            builder_.Set(row, col, std::string_view());
+            break;
+          case kMulBlank: {
+            flushPending();
+            CellAt(d, 6, row, col);
+            std::size_t n = (d.size() - 6) / 2;
+            if (col - 1 + n > kMaxColumns) Faulty("past the last column");
+            for (std::size_t k = 0; k < n; ++k)
+              builder_.Set(row, col + static_cast<std::uint32_t>(k), std::string_view());
+            break;
+          }
+          case kBoolErr:
+            flushPending();
+            CellAt(d, 8, row, col);
+            if (p[7])
+              SetError(row, col, static_cast<std::uint8_t>(p[6]));
+            else
+              SetBool(row, col, p[6] != 0);
+            break;
+          case kFormula:
+          case kFormula4: {
+            flushPending();
+            CellAt(d, r.type == kFormula ? 20 : 18, row, col);
+            // The cached result: a double, or a tagged value when the last
+            // two bytes are 0xFFFF.
+            if (U16(p + 12) != 0xFFFF) {
+              SetNumber(row, col, F64(p + 6), U16(p + 4));
+            } else {
+              switch (static_cast<std::uint8_t>(p[6])) {
+                case 0:  // text, in the STRING record that follows
+                  pendingString = true;
+                  pendingRow = row;
+                  pendingCol = col;
+                  break;
+                case 1:
+                  SetBool(row, col, p[8] != 0);
+                  break;
+                case 2:
+                  SetError(row, col, static_cast<std::uint8_t>(p[8]));
+                  break;
+                default:
+                  builder_.Set(row, col, std::string_view());
+                  break;
+              }
             }
+            break;
           }
-          break;
+          case kString:
+            if (pendingString) {
+              pendingString = false;
+              Pieces s(WithContinues(recs, d));
+              builder_.Set(pendingRow, pendingCol, ReadString(s, false));
+            }
+            break;
+          case kColInfo: {
+            if (d.size() < 10) Faulty("too short");
+            std::uint32_t first = U16(p), last = U16(p + 2);
+            double pts = (U16(p + 8) & 1) ? 0 : cells::ColumnWidthPoints(U16(p + 4) / 256.0);
+            if (last >= kMaxColumns) last = kMaxColumns - 1;
+            if (first > last) break;
+            if (widthSet_.size() <= last) widthSet_.resize(last + 1), widths_.resize(last + 1);
+            for (std::uint32_t c = first; c <= last; ++c) widths_[c] = pts, widthSet_[c] = true;
+            break;
+          }
+          case kDefColWidth:
+            if (d.size() >= 2 && !sawStandardWidth) defaultWidth_ = cells::BaseColumnWidthPoints(U16(p));
+            break;
+          case kStandardWidth:
+            // In 1/256 characters, padding included, like COLINFO.
+            if (d.size() >= 2) {
+              defaultWidth_ = cells::ColumnWidthPoints(U16(p) / 256.0);
+              sawStandardWidth = true;
+            }
+            break;
+          default:
+            break;
         }
-        case kString:
-          if (pendingString) {
-            Pieces s(WithContinues(recs, d));
-            builder_.Set(pendingRow, pendingCol, ReadString(s, false));
-            pendingString = false;
-          }
-          break;
-        case kColInfo: {
-          if (d.size() < 10) Damaged("COLINFO too short");
-          std::uint32_t first = U16(p), last = U16(p + 2);
-          double pts = (U16(p + 8) & 1) ? 0 : cells::ColumnWidthPoints(U16(p + 4) / 256.0);
-          if (last >= kMaxColumns) last = kMaxColumns - 1;
-          if (first > last) break;
-          if (widthSet_.size() <= last) widthSet_.resize(last + 1), widths_.resize(last + 1);
-          for (std::uint32_t c = first; c <= last; ++c) widths_[c] = pts, widthSet_[c] = true;
-          break;
-        }
-        case kDefColWidth:
-          if (d.size() >= 2 && !sawStandardWidth) defaultWidth_ = cells::BaseColumnWidthPoints(U16(p));
-          break;
-        case kStandardWidth:
-          // In 1/256 characters, padding included, like COLINFO.
-          if (d.size() >= 2) {
-            defaultWidth_ = cells::ColumnWidthPoints(U16(p) / 256.0);
-            sawStandardWidth = true;
-          }
-          break;
-        default:
-          break;
+      } catch (const RecordFault& e) {
+        SkipRecord(r, e.what());
       }
     }
     flushPending();
@@ -539,7 +665,7 @@ class Reader {
 
   SheetBuilder builder_;
   bool biff8_ = true;
-  std::uint16_t codePage_ = 1252;
+  CodePageText codePage_;
   bool date1904_ = false;
   std::uint32_t activeTab_ = 0;
   std::vector<Sheet> sheets_;
@@ -557,6 +683,7 @@ class Reader {
 SheetData ReadXlsBytes(std::string_view bytes) {
   try {
     if (!CompoundFile::HasSignature(bytes)) {
+      if (StartsWithOldBof(bytes)) throw WorkbookError(kTooOld, "BIFF2-4 workbook, not a compound file");
       // Zip names are stored as plain text.
       if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4) && bytes.find("xl/workbook.xml") != bytes.npos)
         throw WorkbookError(kIsXlsx, "a zip archive holding xl/workbook.xml");

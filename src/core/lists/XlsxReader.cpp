@@ -40,13 +40,36 @@ constexpr std::uint64_t kMaxCfbBytes = 256ull << 20;
 
 [[noreturn]] void Damaged(std::string detail) { throw WorkbookError(kDamaged, std::move(detail)); }
 
+// The parser resolves prefixes: a name in a namespace reaches us as its
+// URI, this separator and the local name. No URI can hold the separator.
+constexpr XML_Char kNsSep = '\x01';
+
 // One pass: this runs for every element and attribute of a million rows.
 std::string_view Local(const char* name) {
   const char* start = name;
   const char* p = name;
   for (; *p; ++p)
-    if (*p == ':') start = p + 1;
+    if (*p == kNsSep) start = p + 1;
   return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+// The name of an element of the workbook's own vocabulary: SpreadsheetML
+// (transitional or strict), package relationships, or no namespace at all,
+// which a few writers leave out. Later Excel versions add elements of their
+// own namespaces with the same local names (x15:workbookPr after the real
+// workbookPr); these get an empty name, which no handler takes for its
+// namesake.
+std::string_view OwnName(const char* name) {
+  static constexpr std::string_view kOwn[] = {
+      "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+      "http://purl.oclc.org/ooxml/spreadsheetml/main",
+      "http://schemas.openxmlformats.org/package/2006/relationships",
+  };
+  // This runs for every element of a million rows: the usual namespace is
+  // tried first, without a search for the separator.
+  for (std::string_view own : kOwn)
+    if (std::strncmp(name, own.data(), own.size()) == 0 && name[own.size()] == kNsSep) return name + own.size() + 1;
+  return std::strchr(name, kNsSep) ? std::string_view() : std::string_view(name);
 }
 
 const char* Attr(const char** atts, std::string_view local) {
@@ -153,6 +176,8 @@ bool FormatIsoDate(std::string_view s, std::string& out) {
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
+  // Size of the part being parsed, once inflated.
+  std::uint64_t partBytes = 0;
   virtual void Start(std::string_view name, const char** atts) = 0;
   virtual void End(std::string_view name) = 0;
   virtual void Text(std::string_view text) = 0;
@@ -178,7 +203,7 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
   auto* st = static_cast<ParseState*>(user);
   try {
     if (++st->depth > kMaxDepth) Damaged("XML nested deeper than " + std::to_string(kMaxDepth));
-    st->handler->Start(Local(name), atts);
+    st->handler->Start(OwnName(name), atts);
   } catch (...) {
     st->Fail(std::current_exception());
   }
@@ -188,7 +213,7 @@ void XMLCALL OnEnd(void* user, const XML_Char* name) {
   auto* st = static_cast<ParseState*>(user);
   try {
     --st->depth;
-    st->handler->End(Local(name));
+    st->handler->End(OwnName(name));
   } catch (...) {
     st->Fail(std::current_exception());
   }
@@ -236,12 +261,13 @@ class Archive {
     if (!f) Damaged("part " + name + ": " + zip_strerror(z_));
 
     ParseState state;
-    state.parser = XML_ParserCreate(nullptr);
+    state.parser = XML_ParserCreateNS(nullptr, kNsSep);
     if (!state.parser) {
       zip_fclose(f);
       throw std::bad_alloc();
     }
     state.handler = &handler;
+    handler.partBytes = st.size;
     XML_SetUserData(state.parser, &state);
     XML_SetElementHandler(state.parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(state.parser, OnText);
@@ -534,14 +560,18 @@ class SheetHandler : public XmlHandler {
         defaultWidth = cells::BaseColumnWidthPoints(w);
       }
     } else if (name == "dimension") {
-      // Only a hint for reserving room; the cells decide the range.
+      // Only a hint for reserving room; the cells decide the range. The
+      // range counts formatted empty cells too (A1:XFD1048576 happens), so
+      // the room is bounded by the cells the part can hold: a cell with a
+      // value takes at least <c><v>1</v></c>.
       const char* ref = Attr(atts, "ref");
       std::string_view r = ref ? ref : "";
       std::size_t colon = r.find(':');
       std::uint32_t r1, c1, r2, c2;
       if (colon != std::string_view::npos && ParseCellRef(r.substr(0, colon), r1, c1) &&
           ParseCellRef(r.substr(colon + 1), r2, c2) && r2 >= r1 && c2 >= c1) {
-        std::uint64_t cellsGuess = static_cast<std::uint64_t>(r2) * (c2 - c1 + 1);
+        std::uint64_t cellsGuess = std::min<std::uint64_t>(static_cast<std::uint64_t>(r2 - r1 + 1) * (c2 - c1 + 1),
+                                                           partBytes / 15);
         if (cellsGuess <= (1u << 22)) b_.Reserve(static_cast<std::size_t>(cellsGuess));
       }
     }

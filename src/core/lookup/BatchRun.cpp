@@ -173,6 +173,7 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
     ReportReadFailure(core, host, path, e.what(), e.Detail().empty() ? e.what() : e.Detail());
     return BatchOutcome::ReadFailed;
   }
+  for (const std::string& skipped : sheet.Skipped()) core.LogQuietly(std::string(path) + ": " + skipped);
   table.Reset();
   const std::size_t rows = sheet.RowCount(), cols = sheet.ColumnCount();
   table.PhoneField.clear();

@@ -16,8 +16,19 @@
 namespace phoneloc {
 namespace {
 
+void ExpectError(const std::filesystem::path& file, const std::string& message) {
+  try {
+    ReadXls(file);
+    ADD_FAILURE() << file << ": no error";
+  } catch (const WorkbookError& e) {
+    EXPECT_EQ(e.what(), message) << file << " (" << e.Detail() << ")";
+    EXPECT_FALSE(e.Detail().empty()) << file;
+  }
+}
+
 constexpr char kDamaged[] = "文件已损坏或不是有效的Excel 97-2003工作簿(.xls)";
 constexpr char kEncrypted[] = "文件已加密（设置了打开密码），请先在Excel中取消密码后再试";
+constexpr char kTooOld[] = "文件是Excel 2.x-4.0的旧格式工作簿，无法读取，请在Excel中另存为Excel 97-2003工作簿(.xls)后再试";
 
 std::filesystem::path Fixture(const std::string& name) {
   return std::filesystem::path(PHONELOC_FIXTURES_DIR) / "workbooks" / name;
@@ -99,9 +110,10 @@ TEST(XlsReader, RecordsExcelWrites) {
 
 TEST(XlsReader, UsedRangeAndMultipleCellRecords) {
   SheetData s = ReadXls(Fixture("crafted.xls"));
-  // 23 cases under a key row; the blank cells of MULBLANK reach column F.
+  // 23 cases under a key row; the formatted blank cells of MULBLANK up to
+  // column F add no column.
   EXPECT_EQ(s.RowCount(), 24u);
-  EXPECT_EQ(s.ColumnCount(), 6u);
+  EXPECT_EQ(s.ColumnCount(), 4u);
   EXPECT_EQ(s.Cell(23, 1), "mulrk");
   EXPECT_EQ(s.Cell(23, 3), "8");
   EXPECT_EQ(s.Cell(23, 4), "9");
@@ -135,12 +147,79 @@ TEST(XlsReader, SheetShapes) {
       {"no_header.xls", 2, 2, {{1, 1, "13800138000"}, {2, 1, "13900139000"}, {2, 2, "李四"}}},
       // Excel 5/95, text in the Chinese code page.
       {"biff5.xls", 2, 1, {{1, 1, "手机"}, {2, 1, "13800138000"}}},
+      // The same with an empty text cell.
+      {"biff5_empty_text.xls", 2, 2, {{1, 1, "手机"}, {1, 2, ""}, {2, 1, "13800138000"}, {2, 2, "张三"}}},
+      // Formatted blank cells at the far end of the sheet (BLANK, MULBLANK)
+      // and a DIMENSION record claiming all of it add nothing.
+      {"far_blank.xls", 2, 1, {{1, 1, "手机"}, {2, 1, "13800138000"}, {65536, 256, ""}}},
   };
   for (const ShapeCase& c : cases) {
     SheetData s = ReadXls(Fixture(c.file));
     EXPECT_EQ(s.RowCount(), c.rows) << c.file;
     EXPECT_EQ(s.ColumnCount(), c.cols) << c.file;
     for (const auto& [r, col, text] : c.cells) EXPECT_EQ(s.Cell(r, col), text) << c.file << " " << r << "," << col;
+    EXPECT_TRUE(s.Skipped().empty()) << c.file;
+  }
+}
+
+TEST(XlsReader, Excel95TextInTheWorkbooksCodePage) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"biff5_cp950.xls", "手機號碼"},  {"biff5_cp932.xls", "携帯電話"},  {"biff5_cp949.xls", "휴대전화"},
+      {"biff5_cp1251.xls", "Телефон"}, {"biff5_cp1253.xls", "Τηλέφωνο"}, {"biff5_cp1252.xls", "Café €"},
+  };
+  for (const auto& [file, text] : cases) {
+    SheetData s = ReadXls(Fixture(file));
+    EXPECT_EQ(s.Cell(1, 1), text) << file;
+    EXPECT_TRUE(s.Skipped().empty()) << file;
+  }
+}
+
+TEST(XlsReader, DamagedRecordCostsOnlyItself) {
+  SheetData s = ReadXls(Fixture("faulty_records.xls"));
+  std::map<std::string, std::string> values = ValuesByKey(s);
+  const std::vector<Expected> cases = {
+      // The format is lost: the number shows as General.
+      {"bad_format", "45413"},
+      {"format_after_bad", "2024-05-01"},
+      {"label_without_flags", ""},
+      {"empty_label_without_flags", ""},
+      {"string_short_continue", ""},
+      {"formula4_number", "2"},
+      {"formula4_text", "ab"},
+      // The string table keeps the strings before the damaged one.
+      {"sst_ok", "ok"},
+      {"sst_cut", ""},
+      {"sst_lost", ""},
+      {"last", "42"},
+  };
+  for (const Expected& c : cases) {
+    ASSERT_TRUE(values.count(c.key)) << c.key;
+    EXPECT_EQ(values[c.key], c.text) << c.key;
+  }
+  // One line for the log per record skipped, naming the record: the FORMAT,
+  // the string table, the LABEL, the STRING and the two cells of lost strings.
+  std::vector<std::string> types;
+  for (const std::string& line : s.Skipped()) types.push_back(line.substr(0, line.find(" at ")));
+  EXPECT_EQ(types, (std::vector<std::string>{"record 0x041E", "record 0x00FC", "record 0x0204", "record 0x0207",
+                                             "record 0x00FD", "record 0x00FD"}));
+}
+
+TEST(XlsReader, WorkbooksOfExcel4AndEarlierAreNamed) {
+  // Excel 2.x to 4.0 wrote their records straight into the file: BOF of
+  // BIFF2, BIFF3, BIFF4 and the Excel 4.0 workbook, then a cell and EOF.
+  const std::string tail("\x03\x02\x0E\x00\x00\x00\x00\x00\x0F\x00\x00\x00\x00\x00\x00\x00\xF0\x3F"
+                         "\x0A\x00\x00\x00",
+                         4 + 14 + 4);
+  const std::vector<std::string> cases = {
+      std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8) + tail,
+      std::string("\x09\x02\x06\x00\x00\x00\x10\x00\x00\x00", 10) + tail,
+      std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00", 10) + tail,
+      std::string("\x09\x04\x06\x00\x00\x00\x00\x01\x00\x00", 10) + tail,
+  };
+  test::TempDir dir;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    test::WriteFile(dir / "old.xls", cases[i]);
+    ExpectError(dir / "old.xls", kTooOld);
   }
 }
 
@@ -163,15 +242,6 @@ TEST(XlsReader, ColumnWidthsInPoints) {
     EXPECT_DOUBLE_EQ(ReadXls(Fixture(c.file)).ColumnWidthPoints(c.col), c.points) << c.file << " col " << c.col;
 }
 
-void ExpectError(const std::filesystem::path& file, const std::string& message) {
-  try {
-    ReadXls(file);
-    ADD_FAILURE() << file << ": no error";
-  } catch (const WorkbookError& e) {
-    EXPECT_EQ(e.what(), message) << file << " (" << e.Detail() << ")";
-    EXPECT_FALSE(e.Detail().empty()) << file;
-  }
-}
 
 TEST(XlsReader, UnreadableFilesGiveAMessageForTheUser) {
   test::TempDir dir;

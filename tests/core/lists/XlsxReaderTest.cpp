@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "TestPaths.h"
+#include "lists/CellText.h"
 #include "support/Confined.h"
 #include "support/TempDir.h"
 
@@ -84,7 +87,7 @@ TEST(XlsxReader, CellKindsExcelWrites) {
                                    {"after_leap_day", "1900-03-01"},
                                    {"float_sum", "0.3"},
                                    {"exponent_whole", "13800138000"},
-                                   {"beyond_15_digits", "123456789012346000"},
+                                   {"beyond_15_digits", "1.23456789012346E+17"},
                                    {"negative", "-42"},
                                    {"tiny", "0.0000001"},
                                    {"iso_date", "2024-05-01 08:30:15"},
@@ -93,11 +96,11 @@ TEST(XlsxReader, CellKindsExcelWrites) {
 }
 
 TEST(XlsxReader, UsedRangeEndsAtTheLastCellNotAtTheDimension) {
-  // The sheet says A1:Z100; its cells end at row 27, and an empty formatted
-  // cell in C1 still belongs to the range, as in Excel's used range.
+  // The sheet says A1:Z100; its cells end at row 27, and the empty
+  // formatted cell in C1 adds no column.
   SheetData s = ReadXlsx(Fixture("crafted.xlsx"));
   EXPECT_EQ(s.RowCount(), 27u);
-  EXPECT_EQ(s.ColumnCount(), 3u);
+  EXPECT_EQ(s.ColumnCount(), 2u);
   EXPECT_EQ(s.Cell(27, 1), "no_ref");
   EXPECT_EQ(s.Cell(1, 3), "");
   EXPECT_EQ(s.Cell(28, 1), "");
@@ -132,6 +135,9 @@ TEST(XlsxReader, SheetShapes) {
       {"no_header.xlsx", 2, 2, {{1, 1, "13800138000"}, {2, 1, "13900139000"}, {2, 2, "李四"}}},
       {"hidden_active.xlsx", 1, 1, {{1, 1, "shown"}}},
       {"date1904.xlsx", 1, 2, {{1, 1, "1904-01-01"}, {1, 2, "2024-05-01"}}},
+      // Excel 2013 and later add an x15:workbookPr of their own namespace
+      // after the real one; it must not switch the 1904 system off again.
+      {"date1904_x15.xlsx", 1, 2, {{1, 1, "1904-01-01"}, {1, 2, "2024-05-01"}}},
       {"unordered.xlsx", 3, 3, {{1, 1, "again"}, {2, 1, "1"}, {2, 3, "2"}, {3, 2, "third"}, {3, 1, ""}}},
       {"prefixed.xlsx", 1, 1, {{1, 1, "prefixed"}}},
   };
@@ -140,6 +146,67 @@ TEST(XlsxReader, SheetShapes) {
     EXPECT_EQ(s.RowCount(), c.rows) << c.file;
     EXPECT_EQ(s.ColumnCount(), c.cols) << c.file;
     for (const auto& [r, col, text] : c.cells) EXPECT_EQ(s.Cell(r, col), text) << c.file << " " << r << "," << col;
+    EXPECT_TRUE(s.Skipped().empty()) << c.file;
+  }
+}
+
+TEST(XlsxReader, FormattedEmptyCellsFarAwayAddNothing) {
+  // Empty cells formatted at XFD1 and XFD1048576 under a dimension of the
+  // whole sheet: two rows of one column, not 17 billion cells.
+  SheetData s = ReadXlsx(Fixture("far_styled_cell.xlsx"));
+  EXPECT_EQ(s.RowCount(), 2u);
+  EXPECT_EQ(s.ColumnCount(), 1u);
+  EXPECT_EQ(s.Cell(1, 1), "手机");
+  EXPECT_EQ(s.Cell(2, 1), "13800138000");
+  EXPECT_EQ(s.Cell(1048576, 16384), "");
+}
+
+TEST(CellText, NumbersAsGeneralShowsThem) {
+  // Excel's General in a column wide enough for 15 digits. LibreOffice
+  // differs in two places: it writes 1E+15 to 9.99E+15 with all digits, and
+  // small numbers always as decimals (0.0000123456789012346).
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<double, const char*>> cases = {
+      // Whole numbers below 1e15 with all their digits, phone numbers first.
+      {13800138000, "13800138000"},
+      {123456789012345, "123456789012345"},
+      {-42, "-42"},
+      {0, "0"},
+      // At most 15 significant digits.
+      {0.1 + 0.2, "0.3"},
+      {1.5, "1.5"},
+      {1.0 / 3, "0.333333333333333"},
+      {12345.678901234567, "12345.6789012346"},
+      {100000000000000.25, "100000000000000"},
+      {0.000123456789012345678, "0.000123456789012346"},
+      {1e-5, "0.00001"},
+      {1e-7, "0.0000001"},
+      {-2.5e-7, "-0.00000025"},
+      {1e-9, "0.000000001"},
+      // From 1e15 on, digits would have to be made up: scientific.
+      {1e15, "1E+15"},
+      {-1e15, "-1E+15"},
+      {1.5e15, "1.5E+15"},
+      {999999999999999.9, "1E+15"},
+      {1234567890123456, "1.23456789012346E+15"},
+      {12345678901234567890.0, "1.23456789012346E+19"},
+      {1e100, "1E+100"},
+      {3.14159265358979e300, "3.14159265358979E+300"},
+      {1.7976931348623157e308, "1.79769313486232E+308"},
+      // Small numbers whose decimals would be longer than that.
+      {1.23456789012346e-5, "1.23456789012346E-05"},
+      {-1.23456789012346e-5, "-1.23456789012346E-05"},
+      {1.5e-12, "1.5E-12"},
+      {1e-10, "1E-10"},
+      {2.2250738585072014e-308, "2.2250738585072E-308"},
+      {5e-324, "4.94065645841247E-324"},
+      {nan, "#NUM!"},
+      {inf, "#NUM!"},
+  };
+  for (const auto& [v, text] : cases) {
+    char buf[cells::kNumberTextMax];
+    EXPECT_EQ(std::string(buf, cells::FormatNumber(v, buf)), text) << v;
   }
 }
 
@@ -286,9 +353,10 @@ TEST(SheetBuilder, CellsInAnyOrderLaterOneWins) {
   b.Set(1, 1, "first");
   b.Set(1, 1, "second");
   b.Set(4, 2, shared);
-  b.Set(4, 2, std::string_view());  // emptied again
+  b.Set(4, 2, std::string_view());  // emptied again: the row adds nothing
+  b.Set(9, 9, std::string_view());  // formatted, empty
   SheetData s = b.Finish({30}, 60);
-  EXPECT_EQ(s.RowCount(), 4u);
+  EXPECT_EQ(s.RowCount(), 2u);
   EXPECT_EQ(s.ColumnCount(), 5u);
   EXPECT_EQ(s.Cell(1, 1), "second");
   EXPECT_EQ(s.Cell(2, 1), "shared");

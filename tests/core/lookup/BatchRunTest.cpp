@@ -226,6 +226,24 @@ TEST_F(BatchRunTest, WorkbookFixtures) {
   EXPECT_EQ(table_.Fields()[0].DisplayWidth, 48);
 }
 
+TEST_F(BatchRunTest, FormattedEmptyCellsFarAwayAddNoRowsOrColumns) {
+  // Formatted at XFD1048576 (and the dimension says A1:XFD1048576): one
+  // data row of one column, not a table of 17 billion cells.
+  for (const char* name : {"workbooks/far_styled_cell.xlsx", "workbooks/far_blank.xls"}) {
+    ASSERT_EQ(RunBatch(*core_, table_, host_, Fixture(name)), BatchOutcome::Done) << name;
+    EXPECT_EQ(table_.InputFieldCount(), 1u) << name;
+    EXPECT_EQ(Rows(), std::vector<std::string>{"13800138000|北京|北京"}) << name;
+  }
+}
+
+TEST_F(BatchRunTest, SkippedWorkbookRecordsAreLogged) {
+  ASSERT_EQ(RunBatch(*core_, table_, host_, Fixture("workbooks/faulty_records.xls")), BatchOutcome::Done);
+  EXPECT_EQ(table_.RowCount(), 10u);
+  std::string log = test::ReadFile(dir_ / "ErrorLog.txt");
+  EXPECT_NE(log.find("faulty_records.xls: record 0x041E at offset "), std::string::npos) << log;
+  EXPECT_NE(log.find("faulty_records.xls: record 0x0204 at offset "), std::string::npos) << log;
+}
+
 TEST_F(BatchRunTest, DamagedWorkbookKeepsThePreviousResults) {
   host_.memo = "13800138000";
   RunBatch(*core_, table_, host_, "");
