@@ -5,22 +5,26 @@
 
 #include "CliCommon.h"
 #include "frame/Text.h"
+#include "lookup/ResultTable.h"
+#include "lookup/Segments.h"
 
 namespace phoneloc::cli {
 namespace {
 
 void AppendResult(std::string& out, AppCore& core, std::string_view number) {
   out += number;
-  bool landline = false;
-  if (core.LookupNumber(number, landline)) {
+  const NumberMatch m = core.Lookup(number);
+  if (m.HasRow()) {
     for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
       out += '\t';
       out += core.CurrentField(f);
     }
     out += '\t';
-    out += landline ? std::string_view("固话号码") : core.CurrentField(LocField::RunComp);
+    out += m.IsLandline() ? std::string_view(kLandlineCardType) : core.CurrentField(LocField::RunComp);
   } else {
+    // Only a mobile number's segment known: its card type alone.
     out += "\t\t\t\t\t";
+    out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
   }
   out += '\n';
 }
