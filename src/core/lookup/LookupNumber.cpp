@@ -90,6 +90,9 @@ bool IsCarrierPrefix(std::string_view five) {
 
 constexpr std::size_t kCarrierForm = 5 + 11;
 
+// The bare-digit path picks the kind with bit masks: no segment gives 0.
+static_assert(static_cast<int>(MatchKind::None) == 0);
+
 }  // namespace
 
 std::string_view CleanNumber(std::string_view text, std::string& buffer, bool* countryCode) {
@@ -166,7 +169,10 @@ NumberMatch LookupNumber(const LocationTable& table, std::string_view text) {
   // prefix in front makes sixteen characters or more, and "10" may be
   // Beijing's area code after a country code: those take the full cleaning.
   {
-    std::string_view s = TrimCtl(text);
+    std::string_view s = text;
+    // Most lists have nothing to trim: the check is cheaper than the call.
+    if (!s.empty() && (static_cast<unsigned char>(s.front()) <= 32 || static_cast<unsigned char>(s.back()) <= 32))
+      s = TrimCtl(s);
     if (s.size() >= 2 && s[0] == '8' && s[1] == '6') s.remove_prefix(2);
     if (s.size() >= 7 && s.size() < kCarrierForm && s[0] == '1' && s[1] != '0') {
       std::size_t slot = 0;
@@ -177,9 +183,14 @@ NumberMatch LookupNumber(const LocationTable& table, std::string_view text) {
         slot = slot * 10 + d;
       }
       if (digits) {
-        const std::int32_t row = table.FindMobileSlot(slot);
-        if (row >= 0) return {MatchKind::Mobile, row};
-        return NumberMatch::Segment(SegmentOfSlot(slot));
+        // Decoded without a branch: the read mostly misses the cache, and
+        // a branch on its value would hold back the next lookups' reads.
+        const std::int32_t code = table.MobileSlotCode(slot);
+        const std::int32_t none = code >> 31;             // all ones without a row
+        const std::int32_t index = (code ^ none) + none;  // -2 - entry -> entry, -1 stays
+        const std::int32_t ifNone = ~(index >> 31) & static_cast<std::int32_t>(MatchKind::Segment);
+        const std::int32_t kind = (~none & static_cast<std::int32_t>(MatchKind::Mobile)) | (none & ifNone);
+        return {static_cast<MatchKind>(kind), index};
       }
     }
   }
