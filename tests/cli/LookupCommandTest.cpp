@@ -50,6 +50,14 @@ TEST_F(LookupCommandTest, MissingPrefixGivesItsSegmentsCardType) {
             "19412345678\t\t\t\t\t\n");
 }
 
+TEST_F(LookupCommandTest, AnImportedRowWinsOverTheSegment) {
+  test::WriteFile(dir_ / "new.csv", "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\n1921234,江苏,南京,025,210000,中国移动\n");
+  ASSERT_EQ(Run({"db", "import", (dir_ / "new.csv").string(), "-o", (dir_ / "Data.mdb").string()}).code, 0);
+  EXPECT_EQ(Run({"lookup", "19212345678", "19212355678"}).out,
+            "19212345678\t江苏\t南京\t025\t210000\t中国移动\n"
+            "19212355678\t\t\t\t\t中国广电\n");
+}
+
 TEST_F(LookupCommandTest, ReadsStandardInputInAnyEncoding) {
   // GBK input: "138一0013一8000" with CR LF line ends, and an empty line.
   Result r = Run({"lookup"}, "138\xD2\xBB" "0013\xD2\xBB" "8000\r\n\r\n13912345678\r\n");
