@@ -102,7 +102,11 @@ std::string_view CleanNumber(std::string_view text, std::string& buffer, bool* c
   if (!AllDigits(s)) {
     std::string& b = buffer;
     b.clear();
-    FoldForms(text, b);
+    // Nothing to fold in ASCII text, the usual case.
+    bool ascii = true;
+    for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii) b.assign(text);
+    else FoldForms(text, b);
     const std::string_view t = TrimCtl(b);
     const auto begin = static_cast<std::size_t>(t.data() - b.data());
     const std::size_t end = begin + t.size();
