@@ -175,11 +175,13 @@ void LocationTable::BuildIndexes() {
   const auto n = static_cast<std::int32_t>(rowCombo_.size());
   if (hasNum_) {
     for (std::int32_t r = 0; r < n; ++r) byNum_.Add(Num(r), r);
-    std::vector<std::int32_t>& direct = byNum_.direct;
-    for (std::size_t slot = 0; slot < direct.size(); ++slot) {
-      if (direct[slot] >= 0) continue;
-      const int segment = SegmentOfSlot(slot);
-      direct[slot] = segment < 0 ? -1 : -2 - segment;
+    // A four-digit segment is a block of 1000 slots with one code.
+    std::int32_t* direct = byNum_.direct.data();
+    for (std::size_t block = 0; block < byNum_.direct.size(); block += 1000) {
+      const int segment = SegmentOfSlot(block);
+      if (segment < 0) continue;
+      const std::int32_t code = -2 - segment;
+      for (std::size_t slot = block; slot < block + 1000; ++slot) direct[slot] = direct[slot] < 0 ? code : direct[slot];
     }
   }
   if (hasArea_) {
