@@ -69,7 +69,7 @@ void BM_RemoveDuplicateRows(benchmark::State& state) {
     phoneloc::ResultTable table;
     table.AddInputField("COL1", "手机", 200);
     table.Open(nullptr);
-    for (const auto& s : numbers) table.AppendRow(s, -1, false);
+    for (const auto& s : numbers) table.AppendRow(s, phoneloc::NumberMatch{});
     state.ResumeTiming();
     benchmark::DoNotOptimize(phoneloc::RemoveDuplicateRows(table, 0));
   }

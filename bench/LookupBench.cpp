@@ -54,14 +54,36 @@ void BM_LookupNumberMix(benchmark::State& state) {
   auto inputs = MakeMix(core->Locations, 1 << 16);
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    bool landline;
-    found += LookupNumber(core->Locations, inputs[i], landline) >= 0;
+    found += LookupNumber(core->Locations, inputs[i]).Found();
     i = (i + 1) & (inputs.size() - 1);
   }
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_LookupNumberMix);
+
+// The usual list: bare eleven-digit mobile numbers of every segment, some
+// of whose prefixes the database lacks.
+void BM_LookupNumberPlain(benchmark::State& state) {
+  SilentReporter r;
+  auto core = LoadDefault(r);
+  if (!core) {
+    state.SkipWithError("build/bin/Data.mdb cannot be loaded");
+    return;
+  }
+  std::mt19937 rng(7);
+  std::vector<std::string> inputs;
+  for (std::size_t i = 0; i < (1 << 16); ++i)
+    inputs.push_back(std::to_string(13000000000ull + rng() % 7000000000ull));
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    found += LookupNumber(core->Locations, inputs[i]).Found();
+    i = (i + 1) & (inputs.size() - 1);
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LookupNumberPlain);
 
 void BM_LoadDefaultDatabase(benchmark::State& state) {
   SilentReporter r;

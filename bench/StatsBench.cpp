@@ -68,8 +68,8 @@ const phoneloc::ResultTable& Rows() {
     for (int i = 0; i < 1000000; ++i) {
       const auto loc = static_cast<std::int32_t>(rng() % 400000);
       const std::string number = std::to_string(13000000000ull + static_cast<unsigned long long>(loc) * 10000 + rng() % 10000);
-      if (i % 10 == 0) t.AppendRow(number, -1, false);
-      else t.AppendRow(number, loc, i % 10 == 1);
+      if (i % 10 == 0) t.AppendRow(number, phoneloc::NumberMatch{});
+      else t.AppendRow(number, phoneloc::NumberMatch::Row(loc, i % 10 == 1));
     }
     return t;
   }();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lookup/LookupNumber.h"
+#include "lookup/Segments.h"
 
 using namespace phoneloc;
 
@@ -38,9 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string buffer;
   std::string_view clean = CleanNumber(text, buffer);
   (void)clean.size();
-  bool landline = false;
-  std::int32_t row = LookupNumber(Table(), text, landline);
-  if (row < -1 || (row >= 0 && static_cast<std::size_t>(row) >= Table().RowCount())) std::abort();
-  if (row >= 0) (void)Table().Field(row, LocField::City).size();
+  const NumberMatch m = LookupNumber(Table(), text);
+  if (m.HasRow()) {
+    if (m.index < 0 || static_cast<std::size_t>(m.index) >= Table().RowCount()) std::abort();
+    (void)Table().Field(m.index, LocField::City).size();
+  } else if (m.kind == MatchKind::Segment) {
+    if (SegmentCardType(m.index).empty()) std::abort();
+  } else if (m.index != -1) {
+    std::abort();
+  }
   return 0;
 }

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)table.Num(row);
     for (int f = 0; f < phoneloc::kLocFieldCount; ++f) (void)table.Field(row, static_cast<phoneloc::LocField>(f));
   }
-  bool landline;
-  (void)phoneloc::LookupNumber(table, "13800138000", landline);
-  (void)phoneloc::LookupNumber(table, "0755-12345678", landline);
+  (void)phoneloc::LookupNumber(table, "13800138000");
+  (void)phoneloc::LookupNumber(table, "0755-12345678");
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include "CliCommon.h"
 #include "frame/Text.h"
+#include "lookup/ResultTable.h"
+#include "lookup/Segments.h"
 
 namespace phoneloc::cli {
 namespace {
@@ -13,16 +15,18 @@ namespace {
 // break in them as a blank, so that the columns never shift.
 void AppendResult(std::string& out, AppCore& core, std::string_view number) {
   AppendOnOneLine(out, number);
-  bool landline = false;
-  if (core.LookupNumber(number, landline)) {
+  const NumberMatch m = core.Lookup(number);
+  if (m.HasRow()) {
     for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
       out += '\t';
       AppendOnOneLine(out, core.CurrentField(f));
     }
     out += '\t';
-    AppendOnOneLine(out, landline ? std::string_view("固话号码") : core.CurrentField(LocField::RunComp));
+    AppendOnOneLine(out, m.IsLandline() ? std::string_view(kLandlineCardType) : core.CurrentField(LocField::RunComp));
   } else {
+    // Only a mobile number's segment known: its card type alone.
     out += "\t\t\t\t\t";
+    out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
   }
   out += '\n';
 }

@@ -165,6 +165,31 @@ TEST_F(BatchCommandTest, DedupKeepsFirstOccurrencesAndReportsTheCount) {
   EXPECT_EQ(r.err.find("去重"), std::string::npos) << "no de-duplication unless asked";
 }
 
+TEST_F(BatchCommandTest, CardTypeOfTheSegmentInTheTableTheFileAndTheCounts) {
+  // 1300001 has no row; 130 is China Unicom's segment.
+  const std::string input = "13000011234\n13800138000\n19412345678\n";
+  Result r = Run({"batch", "--all", "--stats", "-", "-o", (dir_ / "seg.csv").string()}, input);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir_ / "seg.csv"),
+            "\xEF\xBB\xBF手机,归属地省份,归属地城市,城市区号,邮政编码,卡类型\r\n"
+            "13000011234,,,,,中国联通\r\n"
+            "13800138000,北京,北京,010,100000,中国移动\r\n"
+            "19412345678,,,,,\r\n");
+  EXPECT_NE(r.err.find("  手机号码                         1    33.3%\n"
+                       "  固话号码                         0     0.0%\n"
+                       "  仅知卡类型                       1    33.3%\n"
+                       "  未查到                           1    33.3%\n"
+                       "按省份\n"
+                       "  北京                             1   100.0%\n"
+                       "按卡类型\n"
+                       "  中国移动                         1    50.0%\n"
+                       "  中国联通                         1    50.0%\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Run({"batch", "--card-type", "-"}, "13000011234\n").out,
+            "手机\t归属地省份\t归属地城市\t卡类型\n13000011234\t\t\t中国联通\n");
+}
+
 TEST_F(BatchCommandTest, StatsPrintsTheCountsOnStandardError) {
   const std::string input = "13800138000\n13800138000\n18907551234\n0755-88888888\nabc\n";
   Result r = Run({"batch", "--stats", "--dedup", "-"}, input);
@@ -179,6 +204,7 @@ TEST_F(BatchCommandTest, StatsPrintsTheCountsOnStandardError) {
             "  总行数                           4   100.0%\n"
             "  手机号码                         2    50.0%\n"
             "  固话号码                         1    25.0%\n"
+            "  仅知卡类型                       0     0.0%\n"
             "  未查到                           1    25.0%\n"
             "按省份\n"
             "  广东                             2    66.7%\n"

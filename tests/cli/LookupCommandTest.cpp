@@ -39,6 +39,25 @@ TEST_F(LookupCommandTest, PrintsOneTabSeparatedLinePerArgument) {
             "nope\t\t\t\t\t\n");
 }
 
+TEST_F(LookupCommandTest, MissingPrefixGivesItsSegmentsCardType) {
+  // The database has 1300000 (济南) but no other prefix of the segment 130.
+  Result r = Run({"lookup", "13000001234", "13000011234", "+86 192 1234 5678", "19412345678"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "13000001234\t山东\t济南\t0531\t250000\t中国联通\n"
+            "13000011234\t\t\t\t\t中国联通\n"
+            "+86 192 1234 5678\t\t\t\t\t中国广电\n"
+            "19412345678\t\t\t\t\t\n");
+}
+
+TEST_F(LookupCommandTest, AnImportedRowWinsOverTheSegment) {
+  test::WriteFile(dir_ / "new.csv", "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\n1921234,江苏,南京,025,210000,中国移动\n");
+  ASSERT_EQ(Run({"db", "import", (dir_ / "new.csv").string(), "-o", (dir_ / "Data.mdb").string()}).code, 0);
+  EXPECT_EQ(Run({"lookup", "19212345678", "19212355678"}).out,
+            "19212345678\t江苏\t南京\t025\t210000\t中国移动\n"
+            "19212355678\t\t\t\t\t中国广电\n");
+}
+
 TEST_F(LookupCommandTest, ReadsStandardInputInAnyEncoding) {
   // GBK input: "138一0013一8000" with CR LF line ends, and an empty line.
   Result r = Run({"lookup"}, "138\xD2\xBB" "0013\xD2\xBB" "8000\r\n\r\n13912345678\r\n");

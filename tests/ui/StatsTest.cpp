@@ -31,7 +31,8 @@ namespace {
 
 using phoneloc::LocField;
 
-// Mobile numbers of three provinces, two fixed-line numbers, two unknown.
+// Mobile numbers of three provinces, two fixed-line numbers, one known only
+// by its segment (199: 中国电信), one unknown.
 const QString kNumbers = QStringLiteral(
     "13800138000\n13800138001\n13912345678\n18907551234\n13307551234\n"
     "0755-88888888\n010-12345678\nabc\n19999999999\n");
@@ -115,10 +116,11 @@ class StatsTest : public QObject {
     RunMemoBatch(*w, kNumbers);
     QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tabMain"));
     QCOMPARE(TableLines(*w, "tblSummary"), (QStringList{"总行数 9 100.0%", "手机号码 5 55.6%", "固话号码 2 22.2%",
-                                                        "未查到 2 22.2%"}));
+                                                        "仅知卡类型 1 11.1%", "未查到 1 11.1%"}));
     QCOMPARE(TableLines(*w, "tblProvince"), (QStringList{"北京 3 42.9%", "广东 3 42.9%", "江苏 1 14.3%"}));
+    // The segment's row counts among the card types, not among the places.
     QCOMPARE(TableLines(*w, "tblCardType"),
-             (QStringList{"中国移动 3 42.9%", "中国电信 2 28.6%", "固话号码 2 28.6%"}));
+             (QStringList{"中国电信 3 37.5%", "中国移动 3 37.5%", "固话号码 2 25.0%"}));
     QCOMPARE(TableLines(*w, "tblCity"), (QStringList{"北京 3 42.9%", "深圳 2 28.6%", "东莞 1 14.3%", "常州 1 14.3%"}));
     // The chart has the same values, the largest on top (the last bar).
     QBarSet* bars = w->Statistics()->Bars(LocField::City);
@@ -135,7 +137,8 @@ class StatsTest : public QObject {
       g->selectionModel()->select(g->Model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w->findChild<QAction*>(QStringLiteral("btnDelete"))->trigger();
     QCOMPARE(TableLines(*w, "tblSummary"),
-             (QStringList{"总行数 7 100.0%", "手机号码 5 71.4%", "固话号码 1 14.3%", "未查到 1 14.3%"}));
+             (QStringList{"总行数 7 100.0%", "手机号码 5 71.4%", "固话号码 1 14.3%", "仅知卡类型 1 14.3%",
+                          "未查到 0 0.0%"}));
     RunMemoBatch(*w, QStringLiteral("13800138000\n13800138000\n13912345678\n"));
     QCOMPARE(w->Statistics()->Shown().Rows, std::size_t{3});
     Find<QToolButton>(w, "btnDelSame")->click();
@@ -171,7 +174,7 @@ class StatsTest : public QObject {
 
     // A row of the card type table, with the province filter still on.
     w->Pages()->setCurrentWidget(w->Statistics());
-    const int landline = TableLines(*w, "tblCardType").indexOf(QStringLiteral("固话号码 2 28.6%"));
+    const int landline = TableLines(*w, "tblCardType").indexOf(QStringLiteral("固话号码 2 25.0%"));
     QVERIFY(landline >= 0);
     ClickTableRow(*w, "tblCardType", landline);
     QCOMPARE(w->Pages()->currentWidget()->objectName(), QStringLiteral("tabMain"));
@@ -184,6 +187,13 @@ class StatsTest : public QObject {
     QCOMPARE(RowsLabel(*w)->text(), QStringLiteral("显示 0 / 9 行"));
     Find<QToolButton>(w, "btnFilterProvince")->click();
     QCOMPARE(Column(*w, 0), QStringList{"010-12345678"});
+
+    // A card type takes in the number known only by its segment.
+    Find<QPushButton>(w, "btnClearFilter")->click();
+    w->Pages()->setCurrentWidget(w->Statistics());
+    ClickTableRow(*w, "tblCardType", TableLines(*w, "tblCardType").indexOf(QStringLiteral("中国电信 3 37.5%")));
+    QCOMPARE(Column(*w, 0), (QStringList{"18907551234", "13307551234", "19999999999"}));
+    QCOMPARE(Column(*w, 1), (QStringList{"广东", "广东", ""}));
 
     // The clear button shows every row again.
     Find<QPushButton>(w, "btnClearFilter")->click();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/Text.h"
+#include "lookup/Segments.h"
 
 namespace phoneloc {
 namespace {
@@ -12,14 +13,20 @@ unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Decides once per location row and fixed-line flag (a slot) what the
-// location columns contribute, however many rows share it.
+// Of a number known only by its segment the card type alone is known: a
+// match on another field leaves it out, as the statistics' counts of
+// provinces and cities do, however empty those columns look.
+bool Known(bool segment, LocField field) { return !segment || field == LocField::RunComp; }
+
+// Decides once per location row and fixed-line flag, or per segment (a
+// slot), what the location columns contribute, however many rows share it.
 class SlotVerdicts {
  public:
   SlotVerdicts(const ResultTable& table, const RowFilter& filter, const std::string& lowerText)
       : table_(table), filter_(filter), lowerText_(lowerText) {
     const LocationTable* locations = table.Locations();
-    verdicts_.assign(locations ? locations->RowCount() * 2 : 0, 0);
+    rowSlots_ = locations ? locations->RowCount() * 2 : 0;
+    verdicts_.assign(rowSlots_ + SegmentEntries().size(), 0);
     for (std::size_t f = table.InputFieldCount(); f < table.Fields().size(); ++f)
       if (table.Fields()[f].IsLocation) locationColumns_.push_back(table.Fields()[f].Location);
   }
@@ -48,30 +55,29 @@ class SlotVerdicts {
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   std::size_t Slot(std::size_t row) const {
-    const std::int32_t loc = table_.LocationRow(row);
-    return loc < 0 ? SIZE_MAX : static_cast<std::size_t>(loc) * 2 + (table_.IsLandline(row) ? 1 : 0);
+    const NumberMatch m = table_.Match(row);
+    switch (m.kind) {
+      case MatchKind::None: return SIZE_MAX;
+      case MatchKind::Segment: return rowSlots_ + static_cast<std::size_t>(m.index);
+      default: {
+        const std::size_t slot = static_cast<std::size_t>(m.index) * 2 + (m.IsLandline() ? 1 : 0);
+        return slot < rowSlots_ ? slot : SIZE_MAX;
+      }
+    }
   }
   unsigned char NotFound() const {
     // No location: only a filter without location matches lets the row by.
     return filter_.Locations().empty() ? 1 : 0;
   }
-  // The value a location column shows, read from the location table here
-  // rather than through the result table: this runs for every location row
-  // a batch uses.
-  std::string_view Shown(std::int32_t loc, bool landline, LocField field) const {
-    if (field == LocField::RunComp && landline) return kLandlineCardType;
-    std::string_view v = table_.Locations()->Field(loc, field);
-    return v.size() > kLocationFieldSize ? CutPositions(v, kLocationFieldSize) : v;
-  }
+  // A row of the slot decides for all of them: they show the same values.
   unsigned char Decide(std::size_t row) const {
-    const std::int32_t loc = table_.LocationRow(row);
-    const bool landline = table_.IsLandline(row);
+    const bool segment = table_.Match(row).kind == MatchKind::Segment;
     for (const LocationMatch& m : filter_.Locations())
-      if (Shown(loc, landline, m.Field) != m.Value) return 0;
+      if (!Known(segment, m.Field) || table_.LocationValue(row, m.Field) != m.Value) return 0;
     unsigned char v = 1;
     if (!lowerText_.empty())
       for (LocField f : locationColumns_)
-        if (ContainsFolded(Shown(loc, landline, f), lowerText_)) {
+        if (ContainsFolded(table_.LocationValue(row, f), lowerText_)) {
           v |= 2;
           break;
         }
@@ -81,6 +87,7 @@ class SlotVerdicts {
   const ResultTable& table_;
   const RowFilter& filter_;
   const std::string& lowerText_;
+  std::size_t rowSlots_ = 0;  // the slots of location rows come first
   std::vector<unsigned char> verdicts_;
   std::vector<LocField> locationColumns_;
 };
@@ -121,9 +128,11 @@ void RowFilter::Clear() {
 }
 
 bool RowFilter::Matches(const ResultTable& table, std::size_t row) const {
-  const bool found = table.LocationRow(row) >= 0 && table.Locations();
+  const NumberMatch found = table.Match(row);
+  const bool segment = found.kind == MatchKind::Segment;
+  const bool known = segment || (found.HasRow() && table.Locations());
   for (const LocationMatch& m : locations_)
-    if (!found || table.LocationValue(row, m.Field) != m.Value) return false;
+    if (!known || !Known(segment, m.Field) || table.LocationValue(row, m.Field) != m.Value) return false;
   if (foldedText_.empty()) return true;
   for (std::size_t f = 0; f < table.Fields().size(); ++f)
     if (ContainsFolded(table.Value(row, f), foldedText_)) return true;

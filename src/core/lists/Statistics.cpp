@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/Text.h"
+#include "lookup/Segments.h"
 
 namespace phoneloc {
 namespace {
@@ -139,16 +140,22 @@ TableStatistics CountTable(const ResultTable& table) {
   // order, which reads its texts front to back.
   const std::size_t locRows = locations ? locations->RowCount() : 0;
   std::vector<std::uint32_t> uses(locRows * 2, 0);
+  std::vector<std::uint32_t> segmentUses(SegmentEntries().size(), 0);
   for (std::size_t r = 0; r < n; ++r) {
-    const std::int32_t loc = table.LocationRow(r);
-    if (loc < 0 || static_cast<std::size_t>(loc) >= locRows) {
+    const NumberMatch m = table.Match(r);
+    if (m.kind == MatchKind::Segment && static_cast<std::size_t>(m.index) < segmentUses.size()) {
+      ++s.CardTypeOnly;
+      ++segmentUses[static_cast<std::size_t>(m.index)];
+      continue;
+    }
+    if (!m.HasRow() || static_cast<std::size_t>(m.index) >= locRows) {
       ++s.NotFound;
       continue;
     }
-    const bool landline = table.IsLandline(r);
+    const bool landline = m.IsLandline();
     if (landline) ++s.Landline;
     else ++s.Mobile;
-    ++uses[static_cast<std::size_t>(loc) * 2 + (landline ? 1 : 0)];
+    ++uses[static_cast<std::size_t>(m.index) * 2 + (landline ? 1 : 0)];
   }
   ValueCounter provinces, cities, cards;
   auto cut = [](std::string_view v) {
@@ -163,6 +170,8 @@ TableStatistics CountTable(const ResultTable& table) {
     cards.Add((slot & 1) ? std::string_view(kLandlineCardType) : cut(locations->Field(loc, LocField::RunComp)),
               count);
   }
+  for (std::size_t e = 0; e < segmentUses.size(); ++e)
+    if (segmentUses[e] != 0) cards.Add(cut(SegmentCardType(static_cast<int>(e))), segmentUses[e]);
   s.Provinces = provinces.Sorted();
   s.Cities = cities.Sorted();
   s.CardTypes = cards.Sorted();
@@ -181,9 +190,10 @@ std::string FormatStatistics(const TableStatistics& s, std::size_t topCities) {
   Line(out, "总行数", s.Rows, s.Rows);
   Line(out, "手机号码", s.Mobile, s.Rows);
   Line(out, "固话号码", s.Landline, s.Rows);
+  Line(out, kCardTypeOnlyCaption, s.CardTypeOnly, s.Rows);
   Line(out, "未查到", s.NotFound, s.Rows);
   Section(out, "按省份", s.Provinces, s.Provinces.size(), s.Found());
-  Section(out, "按卡类型", s.CardTypes, s.CardTypes.size(), s.Found());
+  Section(out, "按卡类型", s.CardTypes, s.CardTypes.size(), s.WithCardType());
   Section(out, "城市（前" + std::to_string(topCities) + "）", s.Cities, topCities, s.Found());
   return out;
 }

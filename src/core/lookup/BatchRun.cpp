@@ -95,11 +95,10 @@ void ReportReadFailure(AppCore& core, BatchHost& host, std::string_view path,
   host.Reports().ShowErrorBox("无法读取文件：" + std::string(path) + "\r\n" + reason, "错误");
 }
 
-RowLocation Lookup(AppCore& core, std::string_view number) {
-  bool landline = false;
-  if (core.LookupNumber(number, landline)) return CopyLocationFields(core, landline);
-  return {};
-}
+// The row's location columns are read from what the lookup found (see
+// ResultTable::LocationValue): the location table's row with "固话号码" as
+// a fixed-line number's card type, or a segment's card type alone.
+NumberMatch Lookup(AppCore& core, std::string_view number) { return core.Lookup(number); }
 
 std::string Summary(std::size_t rows, const char* suffix) {
   return kSummaryPrefix + std::to_string(rows) + suffix;
@@ -153,8 +152,7 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
     for (std::int64_t i = 0; i < n; ++i) {
       pacer.Row(i);
       std::string_view line = lines[static_cast<std::size_t>(i)];
-      RowLocation loc = Lookup(core, line);
-      table.AppendRow(line, loc.row, loc.landline);
+      table.AppendRow(line, Lookup(core, line));
     }
     host.SetProgress(n);
     running.Finish();
@@ -204,10 +202,10 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
     for (std::size_t r = 2; r <= rows; ++r) {
       pacer.Row(static_cast<std::int64_t>(r) - 2);
       for (std::size_t c = 1; c <= cols; ++c) cells[c - 1] = sheet.Cell(r, c);
-      RowLocation loc;
+      NumberMatch found;
       // The text as the field holds it, after the cut to its size.
-      if (phone >= 0) loc = Lookup(core, CutPositions(cells[static_cast<std::size_t>(phone)], kInputFieldSize));
-      table.AppendRow(cells, loc.row, loc.landline);
+      if (phone >= 0) found = Lookup(core, CutPositions(cells[static_cast<std::size_t>(phone)], kInputFieldSize));
+      table.AppendRow(cells, found);
     }
     host.SetProgress(rows > 0 ? static_cast<std::int64_t>(rows) - 1 : 0);
     running.Finish();

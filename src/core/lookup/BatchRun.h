@@ -60,20 +60,6 @@ inline constexpr char kWorkbookSummarySuffix[] = "行。归属地等信息位于
 // and the grid are given back whatever fails.
 BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path);
 
-// Where a result row's location columns come from: a row of the location
-// table (-1 for none) and whether it was found as a fixed-line number.
-struct RowLocation {
-  std::int32_t row = -1;
-  bool landline = false;
-};
-
-// The location of the location table's current row, for the row being
-// appended; the result table shows the fields its switches asked for, and
-// "固话号码" as the card type of a fixed-line number.
-inline RowLocation CopyLocationFields(const AppCore& core, bool isLandline) {
-  return {core.CurrentRow(), isLandline};
-}
-
 // Rounds half to the even neighbour (for column widths in points).
 int RoundHalfEven(double v);
 

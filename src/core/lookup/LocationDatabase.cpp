@@ -62,19 +62,23 @@ void AppCore::CloseDatabase() {
   if (DBConnection) DBConnection->Close();
 }
 
-bool AppCore::LookupNumber(std::string_view text, bool& isLandline) {
-  isLandline = false;
+NumberMatch AppCore::Lookup(std::string_view text) {
   if (!Locations.IsOpen()) {
     if (!closedLogged_) {
       closedLogged_ = true;
       LogQuietly("Lookup without an open location table: every number is reported as not found");
     }
-    return false;
+    return {};
   }
-  std::int32_t row = phoneloc::LookupNumber(Locations, text, isLandline);
-  if (row < 0) return false;
-  currentRow_ = row;
-  return true;
+  const NumberMatch m = phoneloc::LookupNumber(Locations, text);
+  if (m.HasRow()) currentRow_ = m.index;
+  return m;
+}
+
+bool AppCore::LookupNumber(std::string_view text, bool& isLandline) {
+  const NumberMatch m = Lookup(text);
+  isLandline = m.IsLandline();
+  return m.HasRow();
 }
 
 void AppCore::LogQuietly(std::string_view message) noexcept {

@@ -11,6 +11,7 @@
 #include "frame/Reporter.h"
 #include "lookup/DBPkg.h"
 #include "lookup/LocationTable.h"
+#include "lookup/NumberMatch.h"
 
 namespace phoneloc {
 
@@ -38,8 +39,11 @@ class AppCore {
   // Closes the connection (the main window's close step).
   void CloseDatabase();
 
-  // Looks a number up and makes the found row current. On a closed table
-  // the number is not found and the reason is logged once.
+  // Looks a number up; a location row found becomes the current row, which
+  // otherwise stays where it was. On a closed table nothing is found and
+  // the reason is logged once.
+  NumberMatch Lookup(std::string_view text);
+  // The same, true only when a location row was found.
   bool LookupNumber(std::string_view text, bool& isLandline);
   std::int32_t CurrentRow() const { return currentRow_; }
   std::string_view CurrentField(LocField f) const { return Locations.Field(currentRow_, f); }

@@ -1,5 +1,6 @@
 #include "lookup/LocationTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/Text.h"
@@ -68,7 +69,7 @@ void LocationTable::Index::Add(std::string_view key, std::int32_t row) {
 
 std::int32_t LocationTable::Index::Find(std::string_view key) const {
   std::size_t slot;
-  if (DirectSlot(key, slot)) return direct.empty() ? -1 : direct[slot];
+  if (DirectSlot(key, slot)) return direct.empty() ? -1 : std::max(direct[slot], -1);
   std::uint64_t p;
   if (LocationTable::Pack(key, p)) return packed.Find(p);
   if (longKeys.empty()) return -1;
@@ -172,8 +173,17 @@ void LocationTable::BuildIndexes() {
   byNum_ = Index{};
   byArea_ = Index{};
   const auto n = static_cast<std::int32_t>(rowCombo_.size());
-  if (hasNum_)
+  if (hasNum_) {
     for (std::int32_t r = 0; r < n; ++r) byNum_.Add(Num(r), r);
+    // A four-digit segment is a block of 1000 slots with one code.
+    std::int32_t* direct = byNum_.direct.data();
+    for (std::size_t block = 0; block < byNum_.direct.size(); block += 1000) {
+      const int segment = SegmentOfSlot(block);
+      if (segment < 0) continue;
+      const std::int32_t code = -2 - segment;
+      for (std::size_t slot = block; slot < block + 1000; ++slot) direct[slot] = direct[slot] < 0 ? code : direct[slot];
+    }
+  }
   if (hasArea_) {
     // The first row with an area code is the first row of a combination
     // holding it, so looking at those rows alone keeps the first-row rule.

@@ -2,6 +2,7 @@
 // The location table held in memory for the whole run, with constant-time
 // searches by NUM and by AREACODE. Among rows with equal keys the first in
 // table order is found, the same row every time.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "lookup/DBPkg.h"
+#include "lookup/Segments.h"
 
 namespace phoneloc {
 
@@ -63,8 +65,16 @@ class LocationTable {
   // Row whose NUM / AREACODE equals the key (ASCII case ignored), or -1.
   std::int32_t FindNum(std::string_view key) const;
   // FindNum for the key "1" followed by these six digits (0 to 999999).
-  std::int32_t FindMobileSlot(std::size_t sixDigits) const {
-    return byNum_.direct.empty() ? -1 : byNum_.direct[sixDigits];
+  std::int32_t FindMobileSlot(std::size_t sixDigits) const { return std::max(MobileSlotCode(sixDigits), -1); }
+  // For the same key: its row; without one, -2 minus the entry of the
+  // key's segment (see Segments.h), or -1 when that is unknown too. The
+  // direct index holds these, so that the usual lookup is one memory read.
+  std::int32_t MobileSlotCode(std::size_t sixDigits) const {
+    if (byNum_.direct.empty()) {
+      const int segment = SegmentOfSlot(sixDigits);
+      return segment < 0 ? -1 : -2 - segment;
+    }
+    return byNum_.direct[sixDigits];
   }
   std::int32_t FindAreaCode(std::string_view key) const;
 
@@ -123,7 +133,9 @@ class LocationTable {
 
  private:
   struct Index {
-    std::vector<std::int32_t> direct;  // keys "1dddddd" by their last six digits
+    // Keys "1dddddd" by their last six digits. In the index of NUM, a key
+    // without a row holds its MobileSlotCode.
+    std::vector<std::int32_t> direct;
     PackedKeyMap packed;
     std::unordered_map<std::string, std::int32_t> longKeys;
     void Add(std::string_view key, std::int32_t row);

@@ -1,6 +1,7 @@
 #include "lookup/ResultTable.h"
 
 #include "frame/Text.h"
+#include "lookup/Segments.h"
 
 namespace phoneloc {
 
@@ -13,10 +14,10 @@ void ResultTable::Reset() {
   text_.shrink_to_fit();
   offsets_.assign(1, 0);
   offsets_.shrink_to_fit();
-  locRow_.clear();
-  locRow_.shrink_to_fit();
-  landline_.clear();
-  landline_.shrink_to_fit();
+  index_.clear();
+  index_.shrink_to_fit();
+  kind_.clear();
+  kind_.shrink_to_fit();
 }
 
 void ResultTable::AddInputField(std::string name, std::string label, int displayWidth) {
@@ -47,8 +48,7 @@ int ResultTable::FieldIndex(std::string_view name) const {
   return -1;
 }
 
-void ResultTable::AppendRow(std::span<const std::string_view> inputs, std::int32_t locationRow,
-                            bool landline) {
+void ResultTable::AppendRow(std::span<const std::string_view> inputs, NumberMatch match) {
   for (std::size_t i = 0; i < inputCount_; ++i) {
     std::string_view v = i < inputs.size() ? inputs[i] : std::string_view{};
     // Positions never exceed bytes, so short values need no cut.
@@ -56,8 +56,8 @@ void ResultTable::AppendRow(std::span<const std::string_view> inputs, std::int32
     text_.append(v);
     offsets_.push_back(text_.size());
   }
-  locRow_.push_back(locationRow);
-  landline_.push_back(landline ? 1 : 0);
+  index_.push_back(match.index);
+  kind_.push_back(match.kind);
 }
 
 std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
@@ -66,19 +66,27 @@ std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
     return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
   }
   const FieldDef& f = fields_[field];
-  std::int32_t loc = locRow_[row];
-  if (loc < 0 || !locations_) return {};
-  if (f.Location == LocField::RunComp && landline_[row]) return kLandlineCardType;
-  std::string_view v = locations_->Field(loc, f.Location);
-  if (v.size() > static_cast<std::size_t>(f.Size)) v = CutPositions(v, static_cast<std::size_t>(f.Size));
-  return v;
+  const std::string_view v = LocationValue(row, f.Location);
+  return v.size() > static_cast<std::size_t>(f.Size) ? CutPositions(v, static_cast<std::size_t>(f.Size)) : v;
 }
 
 std::string_view ResultTable::LocationValue(std::size_t row, LocField field) const {
-  const std::int32_t loc = locRow_[row];
-  if (loc < 0 || !locations_) return {};
-  if (field == LocField::RunComp && landline_[row]) return kLandlineCardType;
-  std::string_view v = locations_->Field(loc, field);
+  std::string_view v;
+  switch (kind_[row]) {
+    case MatchKind::None:
+      return {};
+    case MatchKind::Segment:
+      if (field != LocField::RunComp) return {};
+      v = SegmentCardType(index_[row]);
+      break;
+    case MatchKind::Landline:
+      if (field == LocField::RunComp) return kLandlineCardType;
+      [[fallthrough]];
+    case MatchKind::Mobile:
+      if (!locations_) return {};
+      v = locations_->Field(index_[row], field);
+      break;
+  }
   if (v.size() > kLocationFieldSize) v = CutPositions(v, kLocationFieldSize);
   return v;
 }
@@ -87,21 +95,21 @@ void ResultTable::RemoveRows(const std::vector<bool>& remove) {
   std::string text;
   text.reserve(text_.size());
   std::vector<std::uint64_t> offsets{0};
-  std::vector<std::int32_t> locRow;
-  std::vector<std::uint8_t> landline;
-  for (std::size_t r = 0; r < locRow_.size(); ++r) {
+  std::vector<std::int32_t> index;
+  std::vector<MatchKind> kind;
+  for (std::size_t r = 0; r < index_.size(); ++r) {
     if (r < remove.size() && remove[r]) continue;
     for (std::size_t i = 0; i < inputCount_; ++i) {
       text.append(Value(r, i));
       offsets.push_back(text.size());
     }
-    locRow.push_back(locRow_[r]);
-    landline.push_back(landline_[r]);
+    index.push_back(index_[r]);
+    kind.push_back(kind_[r]);
   }
   text_ = std::move(text);
   offsets_ = std::move(offsets);
-  locRow_ = std::move(locRow);
-  landline_ = std::move(landline);
+  index_ = std::move(index);
+  kind_ = std::move(kind);
 }
 
 }  // namespace phoneloc

@@ -1,7 +1,8 @@
 #pragma once
 // The in-memory table behind the grid: the input columns as read, then the
-// location columns. A row keeps its input texts and a reference to its row
-// of the location table, never copies of the location strings.
+// location columns. A row keeps its input texts and what its number was
+// found as (a row of the location table, a segment), never copies of the
+// location strings.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "frame/Config.h"
 #include "lookup/LocationTable.h"
+#include "lookup/NumberMatch.h"
 
 namespace phoneloc {
 
@@ -41,21 +43,21 @@ class ResultTable {
   const std::vector<FieldDef>& Fields() const { return fields_; }
   int FieldIndex(std::string_view name) const;
   std::size_t InputFieldCount() const { return inputCount_; }
-  std::size_t RowCount() const { return locRow_.size(); }
+  std::size_t RowCount() const { return index_.size(); }
 
   // Appends a row: one text per input field (cut to the field's size), and
-  // the location row found for it (-1 for none).
-  void AppendRow(std::span<const std::string_view> inputs, std::int32_t locationRow, bool landline);
-  void AppendRow(std::string_view input, std::int32_t locationRow, bool landline) {
-    AppendRow(std::span<const std::string_view>(&input, 1), locationRow, landline);
+  // what its number was found as.
+  void AppendRow(std::span<const std::string_view> inputs, NumberMatch match);
+  void AppendRow(std::string_view input, NumberMatch match) {
+    AppendRow(std::span<const std::string_view>(&input, 1), match);
   }
 
   // The value of a field as the grid shows it.
   std::string_view Value(std::size_t row, std::size_t field) const;
-  std::int32_t LocationRow(std::size_t row) const { return locRow_[row]; }
-  bool IsLandline(std::size_t row) const { return landline_[row] != 0; }
+  NumberMatch Match(std::size_t row) const { return {kind_[row], index_[row]}; }
   // A location value of a row as a location column would show it, whether
-  // or not the table has that column; empty for a row not found.
+  // or not the table has that column: empty for a row not found, and for a
+  // row known only by its segment everything but the card type.
   std::string_view LocationValue(std::size_t row, LocField field) const;
   const LocationTable* Locations() const { return locations_; }
 
@@ -74,8 +76,8 @@ class ResultTable {
   // Input texts of all rows, row after row, field after field.
   std::string text_;
   std::vector<std::uint64_t> offsets_{0};
-  std::vector<std::int32_t> locRow_;
-  std::vector<std::uint8_t> landline_;
+  std::vector<std::int32_t> index_;  // NumberMatch::index of each row
+  std::vector<MatchKind> kind_;
 };
 
 }  // namespace phoneloc

@@ -75,7 +75,7 @@ StatisticsPage::StatisticsPage(QWidget* parent) : QScrollArea(parent) {
   layout->setSpacing(10);
 
   lblStatsHint = new QLabel(QStringLiteral("点击图中的条形或表中的一行，即在“批量查询结果”页中只显示这些号码。"
-                                              "按省份、卡类型和城市的占比，以查到归属地的行数为准。"), pnlStats);
+                                              "按省份和城市的占比以查到归属地的行数为准，按卡类型的占比以知道卡类型的行数为准。"), pnlStats);
   lblStatsHint->setObjectName(QStringLiteral("lblStatsHint"));
   layout->addWidget(lblStatsHint);
 
@@ -163,7 +163,7 @@ void StatisticsPage::ShowStatistics(phoneloc::TableStatistics stats) {
   stats_ = std::move(stats);
   FillSummary();
   Fill(province_, stats_.Provinces, stats_.Provinces.size(), stats_.Found());
-  Fill(cardType_, stats_.CardTypes, stats_.CardTypes.size(), stats_.Found());
+  Fill(cardType_, stats_.CardTypes, stats_.CardTypes.size(), stats_.WithCardType());
   Fill(city_, stats_.Cities, kTopCities, stats_.Found());
   ApplyColors();
 }
@@ -173,6 +173,7 @@ void StatisticsPage::FillSummary() {
       {QStringLiteral("总行数"), stats_.Rows},
       {QStringLiteral("手机号码"), stats_.Mobile},
       {QStringLiteral("固话号码"), stats_.Landline},
+      {QString::fromUtf8(phoneloc::kCardTypeOnlyCaption), stats_.CardTypeOnly},
       {QStringLiteral("未查到"), stats_.NotFound},
   };
   tblSummary->setRowCount(static_cast<int>(std::size(rows)));

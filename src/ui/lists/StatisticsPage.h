@@ -1,6 +1,7 @@
 #pragma once
 // The statistics page: how many rows were found as mobile or fixed-line
-// numbers or not at all, and the rows per province, per card type and of
+// numbers, by their segment's card type alone, or not at all, and the rows
+// per province, per card type and of
 // the 20 largest cities, each as a horizontal bar chart beside a table of
 // counts and shares. A click on a bar or a table row asks for the grid to
 // be filtered to those rows. Colours follow the skin.

@@ -15,7 +15,7 @@ ResultTable TableOf(const std::vector<std::string>& phones, std::vector<std::str
   t.Open(nullptr);
   for (std::size_t i = 0; i < phones.size(); ++i) {
     std::string_view cells[2] = {i < other.size() ? std::string_view(other[i]) : "x", phones[i]};
-    t.AppendRow(cells, -1, false);
+    t.AppendRow(cells, NumberMatch{});
   }
   return t;
 }

@@ -18,6 +18,7 @@
 #include "lookup/DBPkg.h"
 #include "lookup/LocationTable.h"
 #include "lookup/ResultTable.h"
+#include "lookup/Segments.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -692,23 +693,29 @@ TEST(ResultTableSourceTest, ExportsEveryFieldInTableOrder) {
   table.AddLocationColumns(LookupSwitches{true, true, true});
   table.Open(&locations);
   const std::string_view first[] = {"张三", "13800138000"};
-  table.AppendRow(first, locations.FindNum("1380013"), false);
+  table.AppendRow(first, NumberMatch::Row(locations.FindNum("1380013"), false));
   const std::string_view second[] = {"李四", "0519-88888888"};
-  table.AppendRow(second, locations.FindAreaCode("0519"), true);
+  table.AppendRow(second, NumberMatch::Row(locations.FindAreaCode("0519"), true));
   const std::string_view third[] = {"王五", "12345"};
-  table.AppendRow(third, -1, false);
+  table.AppendRow(third, NumberMatch{});
+  // A mobile number whose prefix the table lacks: its segment's card type.
+  const std::string_view fourth[] = {"赵六", "19212345678"};
+  table.AppendRow(fourth, NumberMatch::Segment(FindSegment("19212345678")));
 
-  const fs::path file = dir / "result.csv";
-  ExportTo(ResultTableSource(table), file, ExportFormat::Csv);
-  const std::vector<Sheet> sheets = ReadBack(ExportFormat::Csv, file);
-  ASSERT_EQ(sheets.size(), 1u);
   const Rows want{
       {"姓名", "", "归属地省份", "归属地城市", "城市区号", "邮政编码", "卡类型"},
       {"张三", "13800138000", "北京", "北京", "010", "100000", "中国移动"},
       {"李四", "0519-88888888", "江苏", "常州", "0519", "213000", "固话号码"},
       {"王五", "12345", "", "", "", "", ""},
+      {"赵六", "19212345678", "", "", "", "", "中国广电"},
   };
-  EXPECT_EQ(sheets[0].rows, want);
+  for (ExportFormat format : {ExportFormat::Csv, ExportFormat::Xlsx}) {
+    const fs::path file = dir / ("result" + std::string(ExportExtension(format)));
+    ExportTo(ResultTableSource(table), file, format);
+    const std::vector<Sheet> sheets = ReadBack(format, file);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].rows, want) << ReaderName(format);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Counting the result table and choosing the rows the grid shows, over a
 // small batch with known content: mobile numbers of three provinces, two
-// fixed-line numbers and two numbers that are not found.
+// fixed-line numbers, one number known only by its segment and one that is
+// not found.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "lists/RowFilter.h"
 #include "lists/Statistics.h"
+#include "lookup/Segments.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
@@ -24,7 +26,7 @@ constexpr const char* kNumbers[] = {
     "0755-88888888",  // 5 广东 深圳 固话号码
     "010-12345678",   // 6 北京 北京 固话号码
     "abc",            // 7 not found
-    "19999999999",    // 8 not found
+    "19999999999",    // 8 only its segment known: 中国电信
 };
 
 class StatisticsTest : public ::testing::Test {
@@ -67,12 +69,15 @@ TEST_F(StatisticsTest, CountsRowsByKindAndByLocation) {
     EXPECT_EQ(s.Rows, 9u);
     EXPECT_EQ(s.Mobile, 5u);
     EXPECT_EQ(s.Landline, 2u);
-    EXPECT_EQ(s.NotFound, 2u);
+    EXPECT_EQ(s.CardTypeOnly, 1u);
+    EXPECT_EQ(s.NotFound, 1u);
     EXPECT_EQ(s.Found(), 7u);
-    // Largest first; equal counts by their UTF-8 bytes.
+    EXPECT_EQ(s.WithCardType(), 8u);
+    // Largest first; equal counts by their UTF-8 bytes. The segment's row
+    // has a card type but no place.
     EXPECT_EQ(Pairs(s.Provinces), (Counts{{"北京", 3}, {"广东", 3}, {"江苏", 1}}));
     EXPECT_EQ(Pairs(s.Cities), (Counts{{"北京", 3}, {"深圳", 2}, {"东莞", 1}, {"常州", 1}}));
-    EXPECT_EQ(Pairs(s.CardTypes), (Counts{{"中国移动", 3}, {"中国电信", 2}, {"固话号码", 2}}));
+    EXPECT_EQ(Pairs(s.CardTypes), (Counts{{"中国电信", 3}, {"中国移动", 3}, {"固话号码", 2}}));
   }
 }
 
@@ -84,7 +89,8 @@ TEST_F(StatisticsTest, CountsFollowRemovedRowsAndEmptyTables) {
   EXPECT_EQ(s.Rows, 6u);
   EXPECT_EQ(s.Mobile, 4u);
   EXPECT_EQ(s.Landline, 1u);
-  EXPECT_EQ(s.NotFound, 1u);
+  EXPECT_EQ(s.CardTypeOnly, 1u);
+  EXPECT_EQ(s.NotFound, 0u);
   EXPECT_EQ(Pairs(s.Provinces), (Counts{{"北京", 2}, {"广东", 2}, {"江苏", 1}}));
 
   ResultTable empty;
@@ -93,9 +99,13 @@ TEST_F(StatisticsTest, CountsFollowRemovedRowsAndEmptyTables) {
   const TableStatistics e = CountTable(empty);
   EXPECT_EQ(e.Rows, 0u);
   EXPECT_TRUE(e.Provinces.empty() && e.Cities.empty() && e.CardTypes.empty());
-  // Rows without a location table count as not found.
-  empty.AppendRow("13800138000", 3, false);
-  EXPECT_EQ(CountTable(empty).NotFound, 1u);
+  // Rows without a location table count as not found; a segment needs none.
+  empty.AppendRow("13800138000", NumberMatch::Row(3, false));
+  empty.AppendRow("19212345678", NumberMatch::Segment(FindSegment("19212345678")));
+  const TableStatistics one = CountTable(empty);
+  EXPECT_EQ(one.NotFound, 1u);
+  EXPECT_EQ(one.CardTypeOnly, 1u);
+  EXPECT_EQ(Pairs(one.CardTypes), (Counts{{"中国广电", 1}}));
 }
 
 TEST_F(StatisticsTest, SharesAndTheTextTable) {
@@ -107,9 +117,14 @@ TEST_F(StatisticsTest, SharesAndTheTextTable) {
 
   const std::string text = FormatStatistics(CountTable(table_), 2);
   EXPECT_NE(text.find("  总行数                           9   100.0%\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  未查到                           2    22.2%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  固话号码                         2    22.2%\n  仅知卡类型                       1    11.1%\n"
+                      "  未查到                           1    11.1%\n"),
+            std::string::npos)
+      << text;
+  // Places count the found rows, card types also the segment's row.
   EXPECT_NE(text.find("按省份\n  北京                             3    42.9%\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  固话号码                         2    28.6%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("按卡类型\n  中国电信                         3    37.5%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  固话号码                         2    25.0%\n"), std::string::npos) << text;
   // Only the two largest cities.
   EXPECT_NE(text.find("城市（前2）\n  北京"), std::string::npos) << text;
   EXPECT_EQ(text.find("东莞"), std::string::npos) << text;
@@ -134,12 +149,20 @@ TEST_F(StatisticsTest, LocationMatchesNarrowTheRows) {
   f.SetLocation(LocField::RunComp, "固话号码");
   EXPECT_EQ(Rows(f), (R{6}));
   f.Clear();
+  // The card type takes in the number known only by its segment.
+  f.SetLocation(LocField::RunComp, "中国电信");
+  EXPECT_EQ(Rows(f), (R{3, 4, 8}));
+  EXPECT_TRUE(f.Matches(table_, 8));
+  f.Clear();
   f.SetLocation(LocField::City, "深圳");
   EXPECT_EQ(Rows(f), (R{3, 5}));
   // The order given is kept, and rows outside the table are left out.
   EXPECT_EQ(Rows(f, {8, 5, 4, 3, 99}), (R{5, 3}));
-  // An empty value never matches a row that was not found.
+  // An empty value never matches a row that was not found, nor a place
+  // of the row known only by its segment.
   f.SetLocation(LocField::City, "");
+  EXPECT_EQ(Rows(f), R{});
+  f.SetLocation(LocField::RunComp, "中国电信");
   EXPECT_EQ(Rows(f), R{});
   for (std::size_t r = 0; r < table_.RowCount(); ++r) EXPECT_FALSE(f.Matches(table_, r));
 }
@@ -159,6 +182,7 @@ TEST_F(StatisticsTest, TextMatchesAnyColumn) {
       {"常", {2}},                    // part of a UTF-8 text
       {"移动", {0, 1, 2}},            // the card type column
       {"固话", {5, 6}},
+      {"电信", {3, 4, 8}},           // the segment's card type
       {"100000", {0, 1, 6}},          // postal code
       {"-", {5, 6}},
       {"x", {}},

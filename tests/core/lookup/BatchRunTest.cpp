@@ -198,6 +198,32 @@ TEST_F(BatchRunTest, WorkbookRunLooksUpTheRightmostPhoneColumn) {
   }
 }
 
+TEST_F(BatchRunTest, SegmentGivesTheCardTypeOfAMissingPrefix) {
+  // 1300000 has a row (济南); 1300001 has none, but 130 is China Unicom's.
+  host_.memo = "13000001234\n130-0001-1234\n19212345678\n19412345678\n";
+  Switches(1, 1, 1);
+  EXPECT_EQ(RunBatch(*core_, table_, host_, ""), BatchOutcome::Done);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "13000001234|山东|济南|0531|250000|中国联通",
+                        "130-0001-1234|||||中国联通",
+                        "19212345678|||||中国广电",
+                        "19412345678|||||",  // 194 is no segment in use
+                    }));
+  EXPECT_EQ(table_.Match(1).kind, MatchKind::Segment);
+  EXPECT_EQ(table_.Match(3).kind, MatchKind::None);
+  // Without the card type column such a row shows nothing.
+  Switches(1, 1, 0);
+  RunBatch(*core_, table_, host_, "");
+  EXPECT_EQ(Rows()[2], "19212345678||||");
+  EXPECT_EQ(table_.Match(2).kind, MatchKind::Segment);
+
+  // The workbook branch takes the same road.
+  Switches(0, 0, 1);
+  ExportTo(Sheet({{"手机"}, {"19212345678"}, {"13000001234"}}), dir_ / "seg.xlsx", ExportFormat::Xlsx);
+  ASSERT_EQ(RunBatch(*core_, table_, host_, (dir_ / "seg.xlsx").string()), BatchOutcome::Done);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"19212345678|||中国广电", "13000001234|山东|济南|中国联通"}));
+}
+
 TEST_F(BatchRunTest, WorkbookHeadersThatAreNotExactlyPhoneAreNoPhoneColumn) {
   Sheet sheet({{" 手机", "手机 "}, {"13800138000", "13800138000"}});
   ExportTo(sheet, dir_ / "blank.xlsx", ExportFormat::Xlsx);
