@@ -6,6 +6,7 @@
 
 #include "CliCommon.h"
 #include "frame/Text.h"
+#include "frame/InputFile.h"
 #include "lists/Dedup.h"
 #include "lists/Export.h"
 #include "lists/ResultTableSource.h"
@@ -20,9 +21,10 @@ namespace {
 // goes to standard error when that is a terminal.
 class CliBatchHost : public BatchHost {
  public:
-  CliBatchHost(Reporter& reporter, Streams io) : reporter_(reporter), io_(io) {}
+  CliBatchHost(Reporter& reporter, Streams io, std::string memo)
+      : reporter_(reporter), io_(io), memo_(std::move(memo)) {}
   Reporter& Reports() override { return reporter_; }
-  std::string MemoText() override { return ReadAllInput(io_.in); }
+  std::string MemoText() override { return memo_; }
   void SetMemoText(std::string_view) override {}
   void SetProgressMax(std::int64_t max) override { max_ = max; }
   void SetProgress(std::int64_t pos) override {
@@ -55,6 +57,7 @@ class CliBatchHost : public BatchHost {
  private:
   Reporter& reporter_;
   Streams io_;
+  std::string memo_;
   std::int64_t max_ = 0;
   bool shown_ = false;
 };
@@ -129,7 +132,18 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     core->AppParams->SetValue("GETPOSTCODE", post ? 1 : 0);
     core->AppParams->SetValue("GETRUNCOMP", card ? 1 : 0);
   }
-  CliBatchHost host(reporter, io);
+  // Standard input is a list like a file and has the same limit.
+  std::string memo;
+  if (file.empty()) {
+    try {
+      memo = ReadAllInput(io.in, kMaxTextBytes);
+    } catch (const InputFileError& e) {
+      core->LogQuietly(e.what());
+      reporter.ShowErrorBox("无法读取文件：-\r\n" + e.Reason(), "错误");
+      return 2;
+    }
+  }
+  CliBatchHost host(reporter, io, std::move(memo));
   host.column = column;
   ResultTable table;
   switch (RunBatch(*core, table, host, file)) {

@@ -1,11 +1,13 @@
 #include "CliCommon.h"
 
+#include <cerrno>
 #include <istream>
 #include <ostream>
 #include <string>
 
 #include "frame/Codec.h"
 #include "frame/Config.h"
+#include "frame/InputFile.h"
 
 namespace phoneloc::cli {
 
@@ -92,12 +94,15 @@ std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
   return core;
 }
 
-std::string ReadAllInput(std::istream& in) {
+std::string ReadAllInput(std::istream& in, std::uint64_t maxBytes) {
   std::string data;
   char buf[1 << 16];
   while (in) {
     in.read(buf, sizeof buf);
-    data.append(buf, static_cast<std::size_t>(in.gcount()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > maxBytes - data.size())
+      throw InputFileError("standard input", InputFailure::TooBig, EFBIG, maxBytes);
+    data.append(buf, got);
   }
   return DecodeText(data);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the subcommands share: option parsing, opening the database,
 // reading standard input.
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -44,7 +45,8 @@ std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
                                   const std::optional<std::string>& dbPath, Reporter& reporter,
                                   std::ostream& err);
 
-// All of standard input, decoded to UTF-8.
-std::string ReadAllInput(std::istream& in);
+// All of standard input, decoded to UTF-8. Throws InputFileError (TooBig)
+// past maxBytes.
+std::string ReadAllInput(std::istream& in, std::uint64_t maxBytes = UINT64_MAX);
 
 }  // namespace phoneloc::cli

@@ -1,15 +1,163 @@
 #include "LookupCommand.h"
 
+#include <algorithm>
+#include <functional>
 #include <istream>
 #include <ostream>
 
 #include "CliCommon.h"
+#include "frame/Codec.h"
 #include "frame/Text.h"
 #include "lookup/ResultTable.h"
 #include "lookup/Segments.h"
 
 namespace phoneloc::cli {
 namespace {
+
+// The lines of standard input, decoded, as they arrive: an answer can go
+// out before the next line is typed, and a big input is never held whole.
+// The encoding is known from a BOM (UTF-8, UTF-16) or else decided line by
+// line, UTF-8 or GBK. A line ends at CR, LF or CR LF; a line longer than
+// kMaxLine bytes keeps its head only.
+class InputLines {
+ public:
+  static constexpr std::size_t kMaxLine = 1 << 20;
+
+  explicit InputLines(std::istream& in) : in_(*in.rdbuf()) {}
+
+  // The next line into line; false at the end. beforeWait runs whenever
+  // the next read may have to wait for more input.
+  bool Next(std::string& line, const std::function<void()>& beforeWait) {
+    if (!started_) Start(beforeWait);
+    for (;;) {
+      if (TakeLine(line, false)) return true;
+      if (!Fill(beforeWait)) return TakeLine(line, true);
+    }
+  }
+
+ private:
+  enum class Mode { Bytes, Utf8Bom, Utf16LE, Utf16BE };
+
+  void Start(const std::function<void()>& beforeWait) {
+    started_ = true;
+    while (buf_.size() < 3 && Fill(beforeWait)) {
+    }
+    auto starts = [&](std::string_view bom) { return std::string_view(buf_).substr(0, bom.size()) == bom; };
+    if (starts("\xEF\xBB\xBF")) {
+      mode_ = Mode::Utf8Bom;
+      pos_ = 3;
+    } else if (starts("\xFF\xFE")) {
+      mode_ = Mode::Utf16LE;
+      pos_ = 2;
+    } else if (starts("\xFE\xFF")) {
+      mode_ = Mode::Utf16BE;
+      pos_ = 2;
+    }
+  }
+
+  // Appends what arrives next, waiting when nothing is there yet.
+  bool Fill(const std::function<void()>& beforeWait) {
+    if (pos_ > 0 && pos_ >= buf_.size() / 2) {
+      buf_.erase(0, pos_);
+      scanned_ -= std::min(scanned_, pos_);
+      pos_ = 0;
+    }
+    std::streamsize n = in_.in_avail();
+    if (n <= 0) {
+      beforeWait();
+      if (in_.sgetc() == std::char_traits<char>::eof()) return false;
+      n = std::max<std::streamsize>(in_.in_avail(), 1);
+    }
+    char chunk[1 << 16];
+    n = in_.sgetn(chunk, std::min<std::streamsize>(n, sizeof chunk));
+    if (n <= 0) return false;
+    buf_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  std::size_t Unit() const { return mode_ == Mode::Utf16LE || mode_ == Mode::Utf16BE ? 2 : 1; }
+  // 0 for no break, else CR or LF at i.
+  char BreakAt(std::size_t i) const {
+    if (Unit() == 1) return buf_[i] == '\r' || buf_[i] == '\n' ? buf_[i] : 0;
+    const char lo = buf_[i + (mode_ == Mode::Utf16LE ? 0 : 1)], hi = buf_[i + (mode_ == Mode::Utf16LE ? 1 : 0)];
+    return hi == 0 && (lo == '\r' || lo == '\n') ? lo : 0;
+  }
+
+  // The next whole line of what has arrived, or at the end of the input
+  // the last one without its break.
+  bool TakeLine(std::string& line, bool atEnd) {
+    const std::size_t unit = Unit();
+    for (;;) {
+      if (afterCr_) {
+        // The LF of a CR LF whose CR ended the previous line.
+        if (pos_ + unit > buf_.size() && !atEnd) return false;
+        if (pos_ + unit <= buf_.size() && BreakAt(pos_) == '\n') pos_ += unit;
+        afterCr_ = false;
+      }
+      std::size_t i = std::max(scanned_, pos_);
+      char brk = 0;
+      for (; i + unit <= buf_.size(); i += unit) {
+        if ((brk = BreakAt(i)) != 0) break;
+        if (!skipping_ && i - pos_ >= kMaxLine) break;
+      }
+      if (brk != 0) {
+        const bool tail = skipping_;
+        if (!tail) Emit(line, i);
+        skipping_ = false;
+        pos_ = scanned_ = i + unit;
+        afterCr_ = brk == '\r';
+        if (tail) continue;  // the rest of an over-long line has passed
+        return true;
+      }
+      if (!skipping_ && i + unit <= buf_.size()) {
+        // An over-long line: its head now, the rest is dropped as it comes.
+        Emit(line, i);
+        skipping_ = true;
+        pos_ = scanned_ = i;
+        return true;
+      }
+      if (skipping_) pos_ = i;
+      scanned_ = i;
+      if (!atEnd) return false;
+      if (skipping_ || pos_ >= buf_.size()) {
+        skipping_ = false;
+        pos_ = scanned_ = buf_.size();
+        return false;
+      }
+      Emit(line, buf_.size());
+      pos_ = scanned_ = buf_.size();
+      return true;
+    }
+  }
+
+  void Emit(std::string& line, std::size_t end) {
+    const std::string_view bytes = std::string_view(buf_).substr(pos_, end - pos_);
+    switch (mode_) {
+      case Mode::Bytes:
+        line = DecodeLine(bytes);
+        break;
+      case Mode::Utf8Bom:
+        line = DecodeLine(bytes, true);
+        break;
+      case Mode::Utf16LE:
+        line = DecodeText("\xFF\xFE" + std::string(bytes));
+        break;
+      case Mode::Utf16BE:
+        line = DecodeText("\xFE\xFF" + std::string(bytes));
+        break;
+    }
+  }
+
+  std::streambuf& in_;
+  std::string buf_;
+  std::size_t pos_ = 0;      // start of the line being read
+  std::size_t scanned_ = 0;  // searched for a break up to here
+  Mode mode_ = Mode::Bytes;
+  bool started_ = false;
+  bool afterCr_ = false;
+  bool skipping_ = false;  // the head of the current line went out already
+};
+
 
 // The echoed input and the fields go out on one line each, a TAB or line
 // break in them as a blank, so that the columns never shift.
@@ -46,19 +194,24 @@ int LookupCommand(std::vector<std::string> args, Streams io, const std::filesyst
     io.out << out;
     return 0;
   }
-  const std::string input = ReadAllInput(io.in);
-  out.reserve(input.size() * 4);
+  // Each answer goes out as soon as no more input is waiting, so that a
+  // person typing or a program that talks through pipes gets it at once.
+  auto flush = [&] {
+    io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+    io.out.flush();
+  };
   constexpr std::size_t kFlushAt = 1 << 20;
-  for (std::string_view line : SplitLines(input)) {
+  InputLines lines(io.in);
+  std::string line;
+  // A failed write (a closed pipe, a full disk) ends the loop: the caller
+  // reports it, and endless input must not keep a dead command running.
+  while (io.out && lines.Next(line, flush)) {
     AppendResult(out, *core, line);
-    if (out.size() >= kFlushAt) {
-      io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
-      out.clear();
-    }
+    if (out.size() >= kFlushAt) flush();
   }
-  io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
-  io.out.flush();
-  return io.out ? 0 : 1;
+  flush();
+  return 0;
 }
 
 }  // namespace phoneloc::cli

@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "Cli.h"
+#include "CliCommon.h"
 #include "frame/Codec.h"
 #include "lists/Export.h"
+#include "frame/InputFile.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -65,6 +67,33 @@ TEST_F(BatchCommandTest, ColumnOptionNamesTheNumbersWhenNoneIsHeaded手机) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "姓名\t电话\t归属地省份\t归属地城市\n王\t13800138000\t\t\n");
     EXPECT_NE(r.err.find("warning: no column is headed 手机"), std::string::npos) << r.err;
+  }
+}
+
+// A list saved without an extension is read like a .txt list: its rows
+// reach the output file instead of an empty table.
+TEST_F(BatchCommandTest, FileWithoutExtensionIsReadAsAList) {
+  test::WriteFile(dir_ / "numbers", "13800138000\n0519-88888888\n");
+  test::WriteFile(dir_ / "out.txt", "the previous export");
+  Result r = Run({"batch", (dir_ / "numbers").string(), "-o", (dir_ / "out.txt").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "提示: 处理完成！共有数据2行\n");
+  const std::string written = DecodeText(test::ReadFile(dir_ / "out.txt"));
+  EXPECT_NE(written.find("13800138000"), std::string::npos) << written;
+  EXPECT_NE(written.find("常州"), std::string::npos) << written;
+}
+
+// Standard input is read with the limit of a list file (1 GB), shown here
+// with a smaller one.
+TEST(ReadAllInputTest, StopsPastTheLimit) {
+  std::istringstream fits("0123456789"), over("0123456789!");
+  EXPECT_EQ(ReadAllInput(fits, 10), "0123456789");
+  try {
+    ReadAllInput(over, 10);
+    FAIL() << "no error";
+  } catch (const InputFileError& e) {
+    EXPECT_EQ(e.Kind(), InputFailure::TooBig);
+    EXPECT_NE(e.Reason().find("文件太大"), std::string::npos);
   }
 }
 

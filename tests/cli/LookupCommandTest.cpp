@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include "Cli.h"
@@ -68,6 +74,111 @@ TEST_F(LookupCommandTest, ReadsStandardInputInAnyEncoding) {
             "13912345678\t江苏\t常州\t0519\t213000\t中国移动\n");
 }
 
+// Standard input that hands out its bytes a few at a time, as a terminal or
+// a pipe does, and notes what was written to the output each time the
+// program asks for more.
+class TrickleInput : public std::streambuf {
+ public:
+  TrickleInput(std::string data, std::size_t step, const std::ostringstream& out)
+      : data_(std::move(data)), step_(step), out_(out) {}
+  std::vector<std::string> outputAtEachRead;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    outputAtEachRead.push_back(out_.str());
+    if (at_ >= data_.size()) return traits_type::eof();
+    const std::size_t n = std::min(step_, data_.size() - at_);
+    char* p = data_.data() + at_;
+    at_ += n;
+    setg(p, p, p + n);
+    return traits_type::to_int_type(*p);
+  }
+
+ private:
+  std::string data_;
+  std::size_t step_;
+  const std::ostringstream& out_;
+  std::size_t at_ = 0;
+};
+
+// Each line is answered before the next is read, whatever the encoding and
+// however the bytes arrive (a line break or a character split across two
+// reads included).
+TEST_F(LookupCommandTest, StandardInputIsAnsweredLineByLine) {
+  const std::string a = "13800138000\t北京\t北京\t010\t100000\t中国移动\n";
+  const std::string b = "13912345678\t江苏\t常州\t0519\t213000\t中国移动\n";
+  const std::string gbk = "138\xD2\xBB" "0013\xD2\xBB" "8000";  // "138一0013一8000"
+  auto utf16le = [](const std::u16string& t) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : t) {
+      out += static_cast<char>(c & 0xFF);
+      out += static_cast<char>(c >> 8);
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string input, want;
+  } cases[] = {
+      {"LF", "13800138000\n13912345678\n", a + b},
+      {"CR LF, no final break", "13800138000\r\n13912345678", a + b},
+      {"CR alone", "13800138000\r13912345678\r", a + b},
+      {"GBK and UTF-8 lines", gbk + "\r\n手机\r\n",
+       "138一0013一8000\t北京\t北京\t010\t100000\t中国移动\n手机\t\t\t\t\t\n"},
+      {"UTF-8 BOM", "\xEF\xBB\xBF" "13800138000\n13912345678\n", a + b},
+      {"UTF-16 with BOM", utf16le(u"13800138000\r\n13912345678\r\n"), a + b},
+      {"empty lines", "\n\r\n13800138000\n", "\t\t\t\t\t\n\t\t\t\t\t\n" + a},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.name) + ", bytes per read " + std::to_string(step));
+      std::ostringstream out, err;
+      TrickleInput trickle(c.input, step, out);
+      std::istream in(&trickle);
+      ASSERT_EQ(cli::Run({"lookup"}, Streams{in, out, err}, dir_.path()), 0) << err.str();
+      EXPECT_EQ(out.str(), c.want);
+      // Whenever the program waited for more input, every line it had been
+      // given in full was answered (the first three bytes are read at once
+      // to see whether they are a BOM).
+      if (step == 1) {
+        const bool wide = c.input.rfind("\xFF\xFE", 0) == 0;
+        std::size_t k = 0, complete = 0;
+        for (const std::string& seen : trickle.outputAtEachRead) {
+          if (k >= 3 && k <= c.input.size()) {
+            EXPECT_EQ(static_cast<std::size_t>(std::count(seen.begin(), seen.end(), '\n')), complete)
+                << "after " << k << " bytes";
+          }
+          // Byte k arrives with this read; does it end a line? (In UTF-16 the
+          // second byte of a unit after the BOM completes it.)
+          const bool unitEnd = !wide || (k >= 3 && k % 2 == 1);
+          if (k < c.input.size() && unitEnd) {
+            const std::size_t at = wide ? k - 1 : k;
+            const char ch = c.input[at];
+            const char before = at >= (wide ? 4u : 1u) ? c.input[at - (wide ? 2 : 1)] : 0;
+            if (ch == '\r' || (ch == '\n' && before != '\r')) ++complete;
+          }
+          ++k;
+        }
+      }
+    }
+  }
+}
+
+// A line longer than a program could mean keeps its head; the lines after
+// it are answered as usual, without the input being held whole.
+TEST_F(LookupCommandTest, AnOverlongLineKeepsItsHead) {
+  std::ostringstream out, err;
+  std::string input = "13800138000" + std::string(3u << 20, ' ') + "\n13912345678\n";
+  TrickleInput trickle(input, 1 << 16, out);
+  std::istream in(&trickle);
+  ASSERT_EQ(cli::Run({"lookup"}, Streams{in, out, err}, dir_.path()), 0) << err.str();
+  const std::string text = out.str();
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text.size();
+  EXPECT_EQ(text.find("13800138000" + std::string((1u << 20) - 11, ' ') + "\t北京\t北京\t010"), 0u);
+  EXPECT_NE(text.find("\n13912345678\t江苏"), std::string::npos);
+}
+
 TEST_F(LookupCommandTest, AnotherDatabaseAndFailures) {
   test::TempDir other;
   test::MakeTestDatabase(other / "x.db", {{"1380013", "上海", "上海", "021", "200000", "X"}});
@@ -99,6 +210,51 @@ TEST(LookupExecutableTest, RunsByPathBesideItsDatabase) {
   while (std::fgets(buf, sizeof buf, p)) out += buf;
   EXPECT_EQ(pclose(p), 0);
   EXPECT_EQ(out, "13800138000\t北京\t北京\t010\t100000\t中国移动\n");
+}
+
+// The real program over pipes: the answer to a line comes back while its
+// standard input is still open, as a program talking to it needs.
+TEST(LookupExecutableTest, AnswersThroughAPipeBeforeTheInputEnds) {
+  const std::string exe = std::string(PHONELOC_APP_DIR) + "/phoneloc-cli";
+  test::TempDir dir;
+  test::MakeTestDatabase(dir / "t.db", test::SampleRows());
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const std::string db = (dir / "t.db").string();
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(toChild[0], 0);
+    ::dup2(fromChild[1], 1);
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    ::execl(exe.c_str(), exe.c_str(), "lookup", "--db", db.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  auto answer = [&](const std::string& line) {
+    if (::write(toChild[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) return std::string("write failed");
+    std::string got;
+    while (got.empty() || got.back() != '\n') {
+      // A guard against waiting for ever, not a timing: the answer needs
+      // no more than the lookup of one number.
+      pollfd p{fromChild[0], POLLIN, 0};
+      if (::poll(&p, 1, 20000) != 1) return got + " (no answer while the input is open)";
+      char c;
+      if (::read(fromChild[0], &c, 1) != 1) return got + " (end of output)";
+      got += c;
+    }
+    return got;
+  };
+  EXPECT_EQ(answer("13800138000\n"), "13800138000\t北京\t北京\t010\t100000\t中国移动\n");
+  EXPECT_EQ(answer("0519-88888888\n"), "0519-88888888\t江苏\t常州\t0519\t213000\t固话号码\n");
+  ::close(toChild[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fromChild[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

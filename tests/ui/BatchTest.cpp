@@ -153,7 +153,7 @@ class BatchTest : public QObject {
     QTest::newRow("text file") << "a.b.txt" << "a.b" << 2;
     QTest::newRow("cancelled") << "" << "" << -1;
     QTest::newRow("unsupported kind") << "report.csv" << "report" << -1;
-    QTest::newRow("no extension runs the memo") << "plain" << "plain" << 1;
+    QTest::newRow("no extension: read as a list") << "plain" << "plain" << 3;
   }
   void openDialogChoices() {
     QFETCH(QString, chosen);
@@ -161,6 +161,7 @@ class BatchTest : public QObject {
     QFETCH(int, rows);
     AppFolder folder;
     folder.Write("a.b.txt", "13800138000\n13912345678\n");
+    folder.Write("plain", "13800138000\n13912345678\n0519-88888888\n");
     auto w = OpenMainWindow(folder);
     w->Memo()->setPlainText(QStringLiteral("13300000000"));
     FileDialogs::SetNextFileName(chosen.isEmpty() ? QString() : QString::fromStdString((folder / chosen.toStdString()).string()));

@@ -212,6 +212,10 @@ std::string SanitizeUtf8(std::string_view s) {
   return out;
 }
 
+namespace {
+std::string GbkToUtf8IfValid(std::string_view b) { return IsValidGbk(b) ? GbkToUtf8(b) : std::string(b); }
+}  // namespace
+
 std::string GbkToUtf8(std::string_view gbk) {
   bool ascii = true;
   for (char c : gbk)
@@ -229,22 +233,76 @@ std::string Utf8ToGbk(std::string_view utf8) {
   return cv.Convert(utf8, "?");
 }
 
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// After a UTF-8 BOM every line that is valid UTF-8 stays UTF-8; otherwise a
+// line is decided as a whole text would be (see DetectEncoding).
+void AppendDecodedLine(std::string& out, std::string_view line, bool utf8Declared, Iconv& gbk) {
+  bool wide = false;
+  if (IsAscii(line))
+    out.append(line);
+  else if (IsValidUtf8(line, &wide) && (wide || utf8Declared || !IsValidGbk(line)))
+    out.append(line);
+  else if (IsValidGbk(line))
+    out += gbk.Convert(line, kReplacement);
+  else
+    out += SanitizeUtf8(line);
+}
+
+// Text whose lines were written in different encodings (a GBK list with
+// lines pasted from a UTF-8 one) is decoded line by line: a line break is
+// the same byte in both and never part of a multi-byte character.
+std::string DecodeByLine(std::string_view b, bool utf8Declared) {
+  std::string out;
+  out.reserve(b.size() + b.size() / 2);
+  Iconv gbk("UTF-8", "GB18030");
+  std::size_t start = 0;
+  while (start < b.size()) {
+    const std::size_t e = b.find_first_of("\r\n", start);
+    const std::string_view line = b.substr(start, (e == std::string_view::npos ? b.size() : e) - start);
+    AppendDecodedLine(out, line, utf8Declared, gbk);
+    if (e == std::string_view::npos) break;
+    out += b[e];
+    start = e + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DecodeLine(std::string_view line, bool afterUtf8Bom) {
+  std::string out;
+  if (IsAscii(line)) return std::string(line);
+  Iconv gbk("UTF-8", "GB18030");
+  AppendDecodedLine(out, line, afterUtf8Bom, gbk);
+  return out;
+}
+
 std::string DecodeText(std::string_view b) {
   switch (DetectEncoding(b)) {
     case TextEncoding::Utf8Bom:
-      return SanitizeUtf8(b.substr(3));
+      b.remove_prefix(3);
+      if (IsValidUtf8(b)) return std::string(b);
+      return DecodeByLine(b, true);
     case TextEncoding::Utf16LE:
       return DecodeUtf16(b.substr(2), false);
     case TextEncoding::Utf16BE:
       return DecodeUtf16(b.substr(2), true);
     case TextEncoding::Gbk:
-      return GbkToUtf8(b);
     case TextEncoding::Utf8:
       break;
   }
-  bool wide;
-  if (IsValidUtf8(b, &wide)) return std::string(b);
-  return SanitizeUtf8(b);
+  // Valid UTF-8 as a whole is decided as a whole: short GBK text that is
+  // valid UTF-8 by accident has no wide character and goes to GBK.
+  bool wide = false;
+  if (IsValidUtf8(b, &wide)) return wide ? std::string(b) : GbkToUtf8IfValid(b);
+  return DecodeByLine(b, false);
 }
 
 }  // namespace phoneloc

@@ -16,9 +16,16 @@ bool IsValidUtf8(std::string_view bytes, bool* hasWide = nullptr);
 // GBK text is often valid UTF-8 by accident; else UTF-8.
 TextEncoding DetectEncoding(std::string_view bytes);
 
-// Decodes a whole file's bytes into UTF-8 using DetectEncoding. Bytes that do
-// not decode become U+FFFD; the result is always valid UTF-8.
+// Decodes a whole file's bytes into UTF-8 using DetectEncoding. A text that
+// is not valid UTF-8 as a whole (lines in GBK and in UTF-8 mixed) is
+// decided line by line. Bytes that do not decode become U+FFFD; the result
+// is always valid UTF-8.
 std::string DecodeText(std::string_view bytes);
+
+// One line of a text whose encoding is not known as a whole (a line of a
+// stream), decided as DecodeText decides the lines of a mixed text.
+// afterUtf8Bom: the text began with a UTF-8 BOM.
+std::string DecodeLine(std::string_view line, bool afterUtf8Bom = false);
 
 // GB18030 <-> UTF-8. Invalid input is replaced, never an error.
 std::string GbkToUtf8(std::string_view gbk);

@@ -1,9 +1,13 @@
 #include "frame/IniFile.h"
 
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
 #include "frame/AtomicFile.h"
+#include "frame/ErrorLog.h"
+#include "frame/InputFile.h"
 #include "frame/Text.h"
 
 namespace phoneloc {
@@ -45,16 +49,38 @@ std::string Encode(const std::string& utf8, TextEncoding enc) {
   return utf8;
 }
 
+// The settings are read several times at start and again later; a file
+// that cannot be read is logged the first time only, in the log beside it.
+void LogOnce(const std::filesystem::path& path, const std::string& message) {
+  static std::mutex mutex;
+  static std::set<std::string> logged;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!logged.insert(path.string()).second) return;
+  }
+  try {
+    WriteErrorLog(path.parent_path(), "ErrorLog.txt", message);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) { Load(); }
 
 void IniFile::Load() {
   lines_.clear();
+  unreadable_ = false;
   std::string bytes;
   try {
-    bytes = ReadFileBytes(path_);
-  } catch (const std::system_error&) {
+    bytes = ReadInputFile(path_, kMaxFileBytes);
+  } catch (const InputFileError& e) {
+    // A missing file reads as empty; anything else that is there but cannot
+    // be read (a FIFO, a device, a file far too large) is not waited on.
+    if (e.Kind() != InputFailure::Missing) {
+      unreadable_ = true;
+      LogOnce(path_, std::string(e.what()) + "; its settings are ignored");
+    }
     return;
   }
   encoding_ = DetectEncoding(bytes);
@@ -131,6 +157,8 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   // Start from what is on disk now, so writes of other programs survive.
   Load();
+  // Writing over a file that could not be read would lose what it holds.
+  if (unreadable_) throw std::runtime_error("Unable to write to " + path_.string());
   const std::string eol = "\r\n";
   int h = FindSection(section);
   if (h < 0) {

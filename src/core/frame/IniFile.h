@@ -15,7 +15,9 @@ namespace phoneloc {
 
 class IniFile {
  public:
-  // Reads the file now; a missing or unreadable file reads as empty.
+  // Reads the file now; a missing or unreadable file reads as empty. A name
+  // that is not a regular file, or a file over kMaxFileBytes, is not read
+  // (and logged once beside it) and is never written over.
   explicit IniFile(std::filesystem::path path);
 
   const std::filesystem::path& Path() const { return path_; }
@@ -36,6 +38,9 @@ class IniFile {
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
   static constexpr std::size_t kMaxValue = 2047;
+  // Far above any settings file; ad_info.ini, a page of at most 1 MiB
+  // stored with CR LF line ends, stays below it.
+  static constexpr std::uint64_t kMaxFileBytes = 4 << 20;
 
  private:
   struct Line {
@@ -52,6 +57,7 @@ class IniFile {
   std::filesystem::path path_;
   std::vector<Line> lines_;
   TextEncoding encoding_ = TextEncoding::Utf8;
+  bool unreadable_ = false;
 };
 
 }  // namespace phoneloc

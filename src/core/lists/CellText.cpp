@@ -1,4 +1,5 @@
 #include "frame/Codec.h"
+#include "frame/InputFile.h"
 #include "lists/CellText.h"
 
 #include <errno.h>
@@ -227,32 +228,12 @@ void CapUtf8(std::string& text, std::size_t maxBytes) {
 }
 
 int OpenWorkbookFile(const std::filesystem::path& path) {
-  // Non-blocking so that a named pipe cannot make us wait for a writer.
-  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    int e = path.empty() ? ENOENT : errno;
-    std::string detail = path.string() + ": " + std::strerror(e);
-    if (e == ENOENT || e == ENOTDIR) throw WorkbookError("文件不存在", detail);
-    if (e == EACCES || e == EPERM) throw WorkbookError("无法读取文件（没有读取权限）", detail);
-    throw WorkbookError("无法打开文件", detail);
+  try {
+    InputFile file(path);
+    return file.Release();
+  } catch (const InputFileError& e) {
+    throw WorkbookError(e.Reason(), e.Detail());
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    throw WorkbookError("无法打开文件", path.string() + ": " + std::strerror(e));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw WorkbookError("这是一个文件夹，不是文件", path.string() + ": is a directory");
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw WorkbookError("这不是一个普通文件", path.string() + ": not a regular file");
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
 }
 
 std::string ReadAll(int fd, std::uint64_t maxBytes) {

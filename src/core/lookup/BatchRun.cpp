@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "frame/AtomicFile.h"
 #include "frame/Codec.h"
 #include "frame/Config.h"
 #include "frame/Func.h"
+#include "frame/InputFile.h"
 #include "frame/Text.h"
 #include "lists/SheetData.h"
 #include "lists/XlsReader.h"
@@ -69,25 +69,6 @@ class Pacer {
 
 constexpr char kEmptyReason[] = "文件是空的，没有可处理的号码。";
 constexpr char kBinaryReason[] = "这不是文本文件（含有二进制数据），请选择文本文件(.txt)或Excel工作簿(.xls/.xlsx)。";
-constexpr char kNoMemoryReason[] = "内存不足，无法读取文件。";
-// A list of a million numbers takes about 13 MB; what passes this is no list.
-constexpr std::uint64_t kMaxTextBytes = 1ull << 30;
-
-std::string ReadReason(int err) {
-  switch (err) {
-    case ENOENT:
-      return "文件不存在。";
-    case EACCES:
-    case EPERM:
-      return "没有读取该文件的权限。";
-    case EISDIR:
-      return "这是一个文件夹，不是文件。";
-    case EFBIG:
-      return "文件太大（超过1 GB），不是号码清单。";
-    default:
-      return std::string("读取文件时出错（") + std::strerror(err) + "）。";
-  }
-}
 
 void ReportReadFailure(AppCore& core, BatchHost& host, std::string_view path,
                        const std::string& reason, const std::string& detail) {
@@ -111,17 +92,17 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
     // Read first: a file that cannot be read must not cost the user the
     // results already in the grid.
     try {
-      std::string bytes = ReadFileBytes(std::string(path), kMaxTextBytes);
+      std::string bytes = ReadInputFile(std::string(path), kMaxTextBytes);
       if (bytes.empty()) {
         ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
         return BatchOutcome::ReadFailed;
       }
       text = DecodeText(bytes);
-    } catch (const std::system_error& e) {
-      ReportReadFailure(core, host, path, ReadReason(e.code().value()), e.what());
+    } catch (const InputFileError& e) {
+      ReportReadFailure(core, host, path, e.Reason(), e.Detail());
       return BatchOutcome::ReadFailed;
     } catch (const std::bad_alloc&) {
-      ReportReadFailure(core, host, path, kNoMemoryReason, "out of memory reading the file");
+      ReportReadFailure(core, host, path, InputFailureReason(InputFailure::NoMemory), "out of memory");
       return BatchOutcome::ReadFailed;
     }
     // No text in any encoding the lists come in holds a NUL character: a
@@ -222,7 +203,9 @@ int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
   const std::string ext = NormalizeExt(ExtractExt(path));
   if (ext == ".TXT") return ListBranch(core, table, host, path, true);
-  if (ext.empty()) return ListBranch(core, table, host, path, false);
+  // A named file without an extension is read as a list: running the memo's
+  // lines under that file's name would pass old results off as the file's.
+  if (ext.empty()) return ListBranch(core, table, host, path, !path.empty());
   if (ext == ".XLS" || ext == ".XLSX") return WorkbookBranch(core, table, host, path, ext == ".XLSX");
   return BatchOutcome::Unsupported;
 }

@@ -47,6 +47,10 @@ class BatchHost {
   }
 };
 
+// A list of a million numbers takes about 13 MB; what passes this is no
+// list. The same limit holds for a list read from standard input.
+inline constexpr std::uint64_t kMaxTextBytes = 1ull << 30;
+
 enum class BatchOutcome { Done, Unsupported, ReadFailed };
 
 inline constexpr char kSummaryPrefix[] = "处理完成！共有数据";
@@ -54,8 +58,8 @@ inline constexpr char kListSummarySuffix[] = "行";
 inline constexpr char kWorkbookSummarySuffix[] = "行。归属地等信息位于表格的后方列中。";
 
 // Runs a batch over the file at path (".txt", ".xls", ".xlsx" in any letter
-// case), or over the memo when path is empty or has no extension. Any
-// other extension does nothing. A file that cannot be read leaves the
+// case, or no extension at all: a text list), or over the memo when path is
+// empty. Any other extension does nothing. A file that cannot be read leaves the
 // previous results, writes the error log and shows an error box. The window
 // and the grid are given back whatever fails.
 BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path);

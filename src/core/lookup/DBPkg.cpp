@@ -1,13 +1,109 @@
 #include "lookup/DBPkg.h"
 
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "frame/ErrorLog.h"
+#include "frame/InputFile.h"
 #include "frame/Text.h"
 
 namespace phoneloc {
 
+namespace {
+std::string KeyText(std::uint64_t size, XXH128_hash_t h) {
+  const std::uint64_t parts[3] = {size, h.low64, h.high64};
+  return std::string(reinterpret_cast<const char*>(parts), sizeof parts);
+}
+
+std::string ContentKeyOf(std::string_view bytes) {
+  return KeyText(bytes.size(), XXH3_128bits(bytes.data(), bytes.size()));
+}
+}  // namespace
+
+DatabaseImage::DatabaseImage(std::filesystem::path file) : path_(std::move(file)) {
+  file_ = std::make_unique<InputFile>(path_);
+  if (file_->Size() > kMaxBytes) throw InputFileError(path_, InputFailure::TooBig, EFBIG, kMaxBytes);
+  // The key alone, piece by piece: a start from the snapshot never holds
+  // the database in memory.
+  std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+  if (!state) throw std::bad_alloc();
+  XXH3_128bits_reset(state.get());
+  std::vector<char> buf(1 << 20);
+  std::uint64_t size = 0;
+  for (;;) {
+    const ssize_t r = ::pread(file_->Fd(), buf.data(), buf.size(), static_cast<off_t>(size));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw InputFileError(path_, InputFailure::Other, errno);
+    }
+    if (r == 0) break;
+    // Bytes 18 and 19 of the header are 2 for a database in WAL mode.
+    if (size == 0 && r >= 20) walMode_ = buf[18] == 2 || buf[19] == 2;
+    size += static_cast<std::uint64_t>(r);
+    if (size > kMaxBytes) throw InputFileError(path_, InputFailure::TooBig, EFBIG, kMaxBytes);
+    XXH3_128bits_update(state.get(), buf.data(), static_cast<std::size_t>(r));
+  }
+  key_ = KeyText(size, XXH3_128bits_digest(state.get()));
+  size_ = size;
+}
+
+DatabaseImage::~DatabaseImage() = default;
+
+const std::string& DatabaseImage::Bytes() const {
+  if (!loaded_) {
+    // Read through the same descriptor, and keyed on what was read: a file
+    // changed in place since the key was taken gets the key of these bytes.
+    if (::lseek(file_->Fd(), 0, SEEK_SET) != 0) throw InputFileError(path_, InputFailure::Other, errno);
+    bytes_ = file_->ReadAll(kMaxBytes);
+    key_ = ContentKeyOf(bytes_);
+    size_ = bytes_.size();
+    loaded_ = true;
+  }
+  return bytes_;
+}
+
+bool DatabaseImage::StillCurrent() const {
+  // Times and sizes can stay the same through a change (a copy over the
+  // file within one tick of the clock); the content cannot.
+  try {
+    return DatabaseImage(path_).ContentKey() == key_;
+  } catch (...) {
+    return false;
+  }
+}
+
 DBConnection::~DBConnection() { Close(); }
+
+void DBConnection::OpenImage(const DatabaseImage& image) {
+  Close();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const std::string& bytes = image.Bytes();
+  if (rc == SQLITE_OK) {
+    // Read-only and not owned: SQLite reads the image in place, without a
+    // copy, and never writes to it.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+    rc = sqlite3_deserialize(db, "main", data, static_cast<sqlite3_int64>(bytes.size()),
+                             static_cast<sqlite3_int64>(bytes.size()), SQLITE_DESERIALIZE_READONLY);
+  }
+  char* err = nullptr;
+  // Pages straight from the image instead of copies of them.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = err ? err : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    sqlite3_close(db);
+    throw DatabaseError("Cannot open " + image.Path().string() + ": " + msg);
+  }
+  db_ = db;
+}
 
 void DBConnection::Open(const std::filesystem::path& file) {
   Close();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,9 +13,45 @@
 
 namespace phoneloc {
 
+class InputFile;
+
 class DatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The bytes of a database file, read once through one descriptor, so that
+// every connection opened on them (see DBConnection::OpenImage) reads the
+// same file in the same state, whatever happens to the name meanwhile.
+class DatabaseImage {
+ public:
+  // Files beyond this are read through SQLite by name instead.
+  static constexpr std::uint64_t kMaxBytes = 1ull << 30;
+  // Opens the file and takes its key. Throws InputFileError.
+  explicit DatabaseImage(std::filesystem::path file);
+  ~DatabaseImage();
+  // The whole file, read on first use. Throws InputFileError.
+  const std::string& Bytes() const;
+  const std::filesystem::path& Path() const { return path_; }
+  std::uint64_t Size() const { return size_; }
+  // A database in WAL mode has changes outside this file, and SQLite cannot
+  // read it from memory: it is read by name, without the image.
+  bool WalMode() const { return walMode_; }
+  // Describes the content alone (size and a 128-bit hash), so that a copy
+  // of the file has the same key and any change of a byte gives another.
+  const std::string& ContentKey() const { return key_; }
+  // True while the name still leads to a file of exactly this content
+  // (it is read again: only for the slow start, where it costs little).
+  bool StillCurrent() const;
+
+ private:
+  std::filesystem::path path_;
+  std::unique_ptr<InputFile> file_;
+  mutable std::string bytes_;
+  mutable std::string key_;
+  mutable std::uint64_t size_ = 0;
+  mutable bool loaded_ = false;
+  bool walMode_ = false;
 };
 
 // A read-only connection. Opening checks that the file really is a
@@ -27,6 +64,9 @@ class DBConnection {
   DBConnection& operator=(const DBConnection&) = delete;
 
   void Open(const std::filesystem::path& file);  // throws DatabaseError
+  // A connection on the bytes of image, which must outlive it. Throws
+  // DatabaseError.
+  void OpenImage(const DatabaseImage& image);
   void Close();
   bool Connected() const { return db_ != nullptr; }
   sqlite3* Handle() const { return db_; }

@@ -14,6 +14,7 @@
 #include "frame/AtomicFile.h"
 #include "lookup/LocationCache.h"
 #include "frame/Codec.h"
+#include "frame/InputFile.h"
 #include "frame/Text.h"
 #include "lookup/DBPkg.h"
 
@@ -555,7 +556,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
     SourceSummary s;
     s.name = path.string();
     {
-      const std::string bytes = ReadFileBytes(path, kMaxSourceBytes);
+      const std::string bytes = ReadInputFile(path, kMaxSourceBytes);
       s.kind = DetectSourceKind(bytes, s.name);
       parsed.push_back(s.kind == SourceKind::PhoneDat ? ParsePhoneDat(bytes, s.name)
                                                       : ParseLocationCsv(bytes, s.name));

@@ -1,60 +1,37 @@
 #include "lookup/LocationCache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <xxhash.h>
 
 #include <cstring>
 
 #include "frame/AtomicFile.h"
+#include "frame/InputFile.h"
 
 namespace phoneloc {
 namespace {
-constexpr char kMagic[] = "phoneloc location cache 2\n";
+constexpr char kMagic[] = "phoneloc location cache 3\n";
 
-std::uint64_t Checksum(std::string_view bytes) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ bytes.size();
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    h = (h ^ w) * 0xff51afd7ed558ccdULL;
-    h ^= h >> 29;
-  }
-  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
-  return h;
-}
+std::uint64_t Checksum(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+// A snapshot holds a few bytes per row of the database and at most the
+// database's own text, so one much larger than the database is no snapshot.
+std::uint64_t MaxSnapshotBytes(const DatabaseImage& database) {
+  return 2 * database.Size() + (1u << 20);
 }
 
-LocationCache::LocationCache(std::filesystem::path database)
-    : database_(std::move(database)), cache_(database_.string() + ".cache") {}
+std::string Header(const DatabaseImage& database) { return kMagic + database.ContentKey(); }
+}  // namespace
 
-std::string LocationCache::Key() const {
-  int fd = ::open(database_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat st {};
-  char header[100];
-  bool ok = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
-  ::close(fd);
-  if (!ok) return {};
-  std::string key(kMagic);
-  auto put = [&](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-  put(static_cast<std::uint64_t>(st.st_dev));
-  put(static_cast<std::uint64_t>(st.st_ino));
-  put(static_cast<std::uint64_t>(st.st_size));
-  put(static_cast<std::int64_t>(st.st_mtim.tv_sec));
-  put(static_cast<std::int64_t>(st.st_mtim.tv_nsec));
-  key.append(header, sizeof header);
-  return key;
-}
+LocationCache::LocationCache(std::filesystem::path database) : cache_(database.string() + ".cache") {}
 
-bool LocationCache::Load(LocationTable& out) const {
-  const std::string key = Key();
-  if (key.empty()) return false;
+bool LocationCache::Load(const DatabaseImage& database, LocationTable& out, std::string* problem) const {
+  const std::string key = Header(database);
   std::string bytes;
   try {
-    bytes = ReadFileBytes(cache_);
-  } catch (...) {
+    bytes = ReadInputFile(cache_, MaxSnapshotBytes(database));
+  } catch (const InputFileError& e) {
+    if (problem && e.Kind() != InputFailure::Missing) *problem = std::string(e.what()) + "; the snapshot is ignored";
     return false;
   }
   std::string_view in(bytes);
@@ -67,10 +44,12 @@ bool LocationCache::Load(LocationTable& out) const {
   return out.FromBytes(in);
 }
 
-void LocationCache::Save(const LocationTable& table) const noexcept {
+void LocationCache::Save(const DatabaseImage& database, const LocationTable& table) const noexcept {
   try {
-    std::string bytes = Key();
-    if (bytes.empty()) return;
+    if (!database.StillCurrent()) return;
+    struct stat st {};
+    if (::stat(cache_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    std::string bytes = Header(database);
     const std::size_t start = bytes.size();
     table.AppendBytes(bytes);
     const std::uint64_t sum = Checksum(std::string_view(bytes).substr(start));
@@ -86,13 +65,14 @@ void LocationCache::Save(const LocationTable& table) const noexcept {
 
 void WriteLocationSnapshot(const std::filesystem::path& database) noexcept {
   try {
+    const DatabaseImage image(database);
     DBConnection connection;
-    connection.Open(database);
+    connection.OpenImage(image);
     LocationTable table;
     LocationTable::Builder builder(table);
     ScanRows(connection.Handle(), "select * from T_L_MOBILEDB", builder);
     builder.Finish();
-    LocationCache(database).Save(table);
+    LocationCache(database).Save(image, table);
   } catch (...) {
   }
 }

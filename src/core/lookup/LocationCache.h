@@ -1,10 +1,12 @@
 #pragma once
 // A snapshot of the location table beside the database file, so that later
 // starts read one small flat file instead of decoding every SQLite record.
-// The snapshot belongs to one state of the database file: its identity,
-// size, modification time and SQLite header (which counts every change) must
-// all match, and a checksum guards its own bytes.
+// The snapshot belongs to one content of the database: its key is the size
+// and a hash of the bytes that were read, so a copied or unpacked folder
+// keeps a valid snapshot and any change of the database voids it. A
+// checksum guards the snapshot's own bytes.
 #include <filesystem>
+#include <string>
 
 #include "lookup/LocationTable.h"
 
@@ -14,14 +16,17 @@ class LocationCache {
  public:
   explicit LocationCache(std::filesystem::path database);
   const std::filesystem::path& Path() const { return cache_; }
-  // True when a snapshot of the database's current state was read.
-  bool Load(LocationTable& out) const;
-  // Writes the snapshot; any failure (a read-only folder) is ignored.
-  void Save(const LocationTable& table) const noexcept;
+  // True when a snapshot of exactly this database content was read. When
+  // something other than a readable snapshot file lies under the name (a
+  // FIFO, a device, a file far too large), problem says so for the log.
+  bool Load(const DatabaseImage& database, LocationTable& out, std::string* problem = nullptr) const;
+  // Writes the snapshot of a table read from database, unless the database
+  // file changed or was replaced since it was read (the snapshot would then
+  // stand for data that is gone) or the name is taken by something other
+  // than a regular file. Any failure (a read-only folder) is ignored.
+  void Save(const DatabaseImage& database, const LocationTable& table) const noexcept;
 
  private:
-  std::string Key() const;  // empty when the database cannot be examined
-  std::filesystem::path database_;
   std::filesystem::path cache_;
 };
 

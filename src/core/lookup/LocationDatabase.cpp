@@ -1,6 +1,7 @@
 #include "lookup/LocationDatabase.h"
 
 #include "frame/ErrorLog.h"
+#include "frame/InputFile.h"
 #include "lookup/LocationCache.h"
 #include "lookup/LocationLoader.h"
 #include "lookup/LookupNumber.h"
@@ -26,20 +27,50 @@ bool AppCore::LoadLocationDatabase() {
   DBConnection->Close();
   Locations.Close();
   try {
-    DBConnection->Open(DatabasePath);
-    LocationCache cache(DatabasePath);
-    if (!UseCache || !cache.Load(Locations)) {
-      // Both processors when the table allows it, else the plain query,
-      // whose failure is logged.
-      if (!LoadLocationsInParallel(DatabasePath, Locations)) {
-        LocationTable::Builder builder(Locations);
-        if (LocationPkg->ScanQuery("select * from T_L_MOBILEDB", DBErrorText, builder))
-          builder.Finish();
-        else
-          Locations.Close();
-      }
-      if (UseCache && Locations.IsOpen()) cache.Save(Locations);
+    // The table and its snapshot come from one reading of the file, so
+    // that a database replaced while the program starts can neither mix
+    // two files in one table nor leave the old data under the new file.
+    std::unique_ptr<DatabaseImage> image;
+    try {
+      image = std::make_unique<DatabaseImage>(DatabasePath);
+    } catch (const InputFileError& e) {
+      // One too large to hold in memory is read by name, without snapshot.
+      if (e.Kind() != InputFailure::TooBig && e.Kind() != InputFailure::NoMemory) throw;
+      LogQuietly(std::string(e.what()) + "; the location table is read without a snapshot");
+    } catch (const std::bad_alloc&) {
+      LogQuietly("Out of memory reading " + DatabasePath.string() + "; the location table is read without a snapshot");
     }
+    if (image && image->WalMode()) image.reset();
+    DBConnection->Open(DatabasePath);
+    if (!image) {
+      LocationTable::Builder builder(Locations);
+      if (LocationPkg->ScanQuery("select * from T_L_MOBILEDB", DBErrorText, builder)) builder.Finish();
+      else Locations.Close();
+      return Locations.IsOpen();
+    }
+    LocationCache cache(DatabasePath);
+    std::string problem;
+    if (UseCache && cache.Load(*image, Locations, &problem)) return true;
+    if (!problem.empty()) LogQuietly(problem);
+    // Both processors when the table allows it, else the plain query,
+    // whose failure is logged.
+    if (!LoadLocationsInParallel(*image, Locations)) {
+      phoneloc::DBConnection onImage;
+      onImage.OpenImage(*image);
+      struct Reattach {
+        DBPkg& pkg;
+        phoneloc::DBConnection* back;
+        ~Reattach() { pkg.AttachConnection(back); }
+      } reattach{*LocationPkg, DBConnection.get()};
+      LocationPkg->AttachConnection(&onImage);
+      LocationTable::Builder builder(Locations);
+      if (LocationPkg->ScanQuery("select * from T_L_MOBILEDB", DBErrorText, builder))
+        builder.Finish();
+      else
+        Locations.Close();
+    }
+    if (BeforeSnapshotSave) BeforeSnapshotSave();
+    if (UseCache && Locations.IsOpen()) cache.Save(*image, Locations);
   } catch (const std::exception&) {
     reporter_->ShowErrorBox(kDatabaseLoadFailed, "错误");
     return false;

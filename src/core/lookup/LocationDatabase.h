@@ -3,6 +3,7 @@
 // holders, parameter stores) and the start-up steps that fill them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ class AppCore {
   // Keep a snapshot of the location table beside the database for faster
   // starts (see LocationCache).
   bool UseCache = true;
+  // Runs after the location table was read from the database and before
+  // its snapshot is written (tests replace the database there).
+  std::function<void()> BeforeSnapshotSave;
 
   std::unique_ptr<phoneloc::DBConnection> DBConnection;
   std::unique_ptr<DBPkg> LocationPkg;

@@ -29,12 +29,10 @@ struct Half {
   std::string sql;
   LocationTable table;
   std::exception_ptr error;
-  void Read(const std::filesystem::path& database, LocationTable::Builder& builder) {
+  void Read(const DatabaseImage& database, LocationTable::Builder& builder) {
     try {
       DBConnection c;
-      c.Open(database);
-      // Pages straight from the file's mapping instead of copies of them.
-      sqlite3_exec(c.Handle(), "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+      c.OpenImage(database);
       ScanRows(c.Handle(), sql, builder);
     } catch (...) {
       error = std::current_exception();
@@ -44,14 +42,15 @@ struct Half {
 
 }  // namespace
 
-bool LoadLocationsInParallel(const std::filesystem::path& database, LocationTable& table) {
+bool LoadLocationsInParallel(const DatabaseImage& database, LocationTable& table) {
   table.Close();
   try {
+    database.Bytes();  // read here, before two threads use it
     std::int64_t lo = 0, hi = 0, indexes = 0;
     bool loNull = true, hiNull = true, n = false;
     {
       DBConnection c;
-      c.Open(database);
+      c.OpenImage(database);
       // A plain rowid table scans in rowid order; an index or a table
       // without rowid could make "select *" answer in another order.
       if (!QueryInt(c.Handle(),

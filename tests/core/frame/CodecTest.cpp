@@ -45,6 +45,24 @@ TEST(CodecTest, DecodeGivesTheSameTextFromEveryEncoding) {
   EXPECT_EQ(DecodeText(be), want);
 }
 
+// A list put together from a GBK file and a UTF-8 one keeps both kinds of
+// line readable: what is not UTF-8 as a whole is decided line by line.
+TEST(CodecTest, MixedGbkAndUtf8LinesAreDecodedLineByLine) {
+  const std::string gbkPhone = "\xCA\xD6\xBB\xFA";  // "手机"
+  const std::string gbkOne = "138\xD2\xBB";         // "138一", valid UTF-8 by accident
+  struct Case {
+    const char* name;
+    std::string bytes, want;
+  } cases[] = {
+      {"GBK line, then UTF-8", gbkPhone + "\r\n手机\r\n", "手机\r\n手机\r\n"},
+      {"UTF-8 line, then GBK", "省13800138000\n" + gbkPhone + "\n", "省13800138000\n手机\n"},
+      {"GBK that is valid UTF-8 by accident", "北京\r" + gbkOne + "\r" + gbkPhone, "北京\r138一\r手机"},
+      {"UTF-8 BOM with a GBK line", "\xEF\xBB\xBF手机\r\n" + gbkPhone + "\r\n", "手机\r\n手机\r\n"},
+      {"a line in neither", "手机\n\xFF\xFF\n" + gbkPhone, "手机\n\xEF\xBF\xBD\xEF\xBF\xBD\n手机"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeText(c.bytes), c.want) << c.name;
+}
+
 TEST(CodecTest, BrokenBytesBecomeReplacementCharacters) {
   std::string out = DecodeText(std::string("ab\xFF\xFE\xFD", 5));
   bool wide = false;

@@ -1,4 +1,5 @@
 #include "lists/XlsReader.h"
+#include "frame/InputFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -247,8 +248,8 @@ TEST(XlsReader, UnreadableFilesGiveAMessageForTheUser) {
   test::TempDir dir;
   test::WriteFile(dir / "empty.xls", "");
   const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
-      {dir / "missing.xls", "文件不存在"},
-      {dir.path(), "这是一个文件夹，不是文件"},
+      {dir / "missing.xls", InputFailureReason(InputFailure::Missing)},
+      {dir.path(), InputFailureReason(InputFailure::Folder)},
       {dir / "empty.xls", kDamaged},
       {Fixture("not_a_zip.xlsx"), kDamaged},
       {Fixture("values.xlsx"), "文件实际是Excel 2007工作簿(.xlsx)格式，与扩展名不符，请改扩展名为.xlsx后再试"},
@@ -275,7 +276,7 @@ TEST(XlsReader, FileWithoutReadPermission) {
     }
     return "read";
   });
-  EXPECT_EQ(what, "无法读取文件（没有读取权限）");
+  EXPECT_EQ(what, InputFailureReason(InputFailure::NoPermission));
 }
 
 TEST(XlsReader, EveryTruncationReadsOrFailsCleanly) {

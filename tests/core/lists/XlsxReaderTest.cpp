@@ -1,4 +1,5 @@
 #include "lists/XlsxReader.h"
+#include "frame/InputFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -260,8 +261,8 @@ TEST(XlsxReader, UnreadableFilesGiveAMessageForTheUser) {
   test::TempDir dir;
   test::WriteFile(dir / "empty.xlsx", "");
   const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
-      {dir / "missing.xlsx", "文件不存在"},
-      {dir.path(), "这是一个文件夹，不是文件"},
+      {dir / "missing.xlsx", InputFailureReason(InputFailure::Missing)},
+      {dir.path(), InputFailureReason(InputFailure::Folder)},
       {dir / "empty.xlsx", kDamaged},
       {Fixture("not_a_zip.xlsx"), kDamaged},
       {Fixture("no_workbook.xlsx"), kDamaged},
@@ -286,7 +287,7 @@ TEST(XlsxReader, FileWithoutReadPermission) {
     }
     return "read";
   });
-  EXPECT_EQ(what, "无法读取文件（没有读取权限）");
+  EXPECT_EQ(what, InputFailureReason(InputFailure::NoPermission));
 }
 
 TEST(XlsxReader, HostileWorkbooksEndInAnError) {

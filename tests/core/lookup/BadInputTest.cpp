@@ -130,7 +130,13 @@ TEST_F(BadInputTest, EachIsRefusedWithAClearMessageAndChangesNothing) {
     EXPECT_TRUE(seen.memoKept);
     EXPECT_TRUE(seen.windowBack);
     EXPECT_EQ(test::LogEntries(log), entries + 1);
-    EXPECT_NE(test::ReadFile(log).rfind(bad.path.string()), std::string::npos);
+    // One entry that names the file once and gives the reason once.
+    const std::string logText = test::ReadFile(log);
+    const std::size_t entryStart = logText.rfind("\r\n", logText.size() >= 2 ? logText.size() - 3 : 0);
+    const std::string entry = logText.substr(entryStart == std::string::npos ? 0 : entryStart + 2);
+    const std::size_t named = entry.find(bad.path.string() + ":");
+    EXPECT_NE(named, std::string::npos) << entry;
+    if (named != std::string::npos) EXPECT_EQ(entry.find(bad.path.string(), named + 1), std::string::npos) << entry;
     EXPECT_EQ(test::Snapshot(in), files);
   }
   EXPECT_EQ(Rows(), results);

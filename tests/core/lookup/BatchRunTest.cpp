@@ -138,10 +138,14 @@ TEST_F(BatchRunTest, UnsupportedOrUnreadableFilesKeepThePreviousResults) {
   EXPECT_NE(test::ReadFile(dir_ / "ErrorLog.txt").find("missing.txt"), std::string::npos);
 }
 
-TEST_F(BatchRunTest, NameWithoutExtensionRunsOverTheMemo) {
+// A file without extension is read as the list it holds; the memo's old
+// lines must not run under the file's name.
+TEST_F(BatchRunTest, NameWithoutExtensionIsReadAsAList) {
   host_.memo = "13800138000";
-  EXPECT_EQ(RunBatch(*core_, table_, host_, (dir_ / "noext").string()), BatchOutcome::Done);
-  EXPECT_EQ(Rows(), std::vector<std::string>{"13800138000|北京|北京"});
+  test::WriteFile(dir_ / "numbers", "0519-88888888\r\n13912345678\r\n");
+  EXPECT_EQ(RunBatch(*core_, table_, host_, (dir_ / "numbers").string()), BatchOutcome::Done);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"0519-88888888|江苏|常州", "13912345678|江苏|常州"}));
+  EXPECT_EQ(host_.memo, "0519-88888888\r\n13912345678\r\n");
 }
 
 TEST_F(BatchRunTest, LongValuesAreCutWithoutSplittingCharacters) {

@@ -1,4 +1,5 @@
 #include "lookup/DbImport.h"
+#include "frame/InputFile.h"
 #include "lookup/LocationCache.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <sys/stat.h>
 
 #include "frame/AtomicFile.h"
 #include "frame/Codec.h"
@@ -446,7 +448,7 @@ TEST(WriteDatabaseTest, TheProgramReadsTheWrittenDatabase) {
   // The snapshot of the new database is written with it.
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
   LocationTable snapshot;
-  EXPECT_TRUE(LocationCache(dir / "Data.mdb").Load(snapshot));
+  EXPECT_TRUE(LocationCache(dir / "Data.mdb").Load(DatabaseImage(dir / "Data.mdb"), snapshot));
   EXPECT_EQ(snapshot.RowCount(), 4u);
 
   RecordingReporter reporter;
@@ -500,7 +502,7 @@ TEST(WriteDatabaseTest, ReplacesAnExistingDatabase) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
   // The snapshot follows the new database, not the old one.
   LocationTable snapshot;
-  ASSERT_TRUE(LocationCache(dir / "Data.mdb").Load(snapshot));
+  ASSERT_TRUE(LocationCache(dir / "Data.mdb").Load(DatabaseImage(dir / "Data.mdb"), snapshot));
   EXPECT_EQ(snapshot.RowCount(), 2u);
 }
 
@@ -589,8 +591,8 @@ TEST(ImportTest, SourcesOver1GBAreRefusedUnreadAndNothingIsWritten) {
   try {
     ImportLocationData({dir / "huge.csv"}, dir / "out.mdb", std::nullopt);
     FAIL() << "no error";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code().value(), EFBIG);
+  } catch (const InputFileError& e) {
+    EXPECT_EQ(e.Kind(), InputFailure::TooBig);
     EXPECT_NE(std::string(e.what()).find((dir / "huge.csv").string()), std::string::npos) << e.what();
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
@@ -629,6 +631,29 @@ TEST(ImportTest, ProgressRisesToTheEndAndACancelAtAnyReportLeavesTheTargetAsItWa
     EXPECT_EQ(seen, stopAt + 1);
     EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << stopAt;
     EXPECT_EQ(Listing(dir.path()), listing) << stopAt;
+  }
+}
+
+// An import source opens like every input file: a FIFO is refused at once
+// with the reason the batch gives, and nothing is written.
+TEST(ImportTest, SourcesThatAreNoRegularFilesAreRefused) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0644), 0);
+  struct Case {
+    std::filesystem::path source;
+    InputFailure kind;
+  } cases[] = {{dir / "pipe.csv", InputFailure::NotRegular},
+               {dir / "missing.csv", InputFailure::Missing},
+               {dir.path(), InputFailure::Folder}};
+  for (const Case& c : cases) {
+    try {
+      ImportLocationData({c.source}, dir / "out.mdb", std::nullopt);
+      ADD_FAILURE() << "no error for " << c.source;
+    } catch (const InputFileError& e) {
+      EXPECT_EQ(e.Kind(), c.kind) << e.what();
+      EXPECT_EQ(e.Reason(), InputFailureReason(c.kind)) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
   }
 }
 

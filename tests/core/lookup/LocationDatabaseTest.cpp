@@ -1,6 +1,14 @@
 #include "lookup/LocationDatabase.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "frame/Config.h"
+#include "frame/IniFile.h"
+#include "lookup/LocationCache.h"
 
 #include "support/TempDir.h"
 #include "support/TestDb.h"
@@ -145,6 +153,191 @@ TEST(LocationCacheTest, SnapshotFollowsTheDatabaseAndSurvivesDamage) {
   test::WriteFile(dir / "Data.mdb.cache", bytes);
   EXPECT_EQ(cityOf("13800138000"), "昌平");
   EXPECT_TRUE(reporter.boxes.empty());
+}
+
+namespace fs = std::filesystem;
+
+// A database big enough for the two-thread load, every row in one city.
+void MakeCityDatabase(const fs::path& file, const std::string& city) {
+  test::ExecSql(file,
+                "CREATE TABLE T_L_MOBILEDB(NUM TEXT, PROVINCE TEXT, CITY TEXT, AREACODE TEXT, POSTCODE TEXT, "
+                "RUNCOMP TEXT);"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 29999) "
+                "INSERT INTO T_L_MOBILEDB SELECT printf('13%05d', i), '省', '" +
+                    city +
+                    "', '010', '100000', '移动' FROM n;"
+                    "CREATE TABLE UPDATEDATE(UPDATEDATE TEXT); INSERT INTO UPDATEDATE VALUES('2026-11-01');");
+}
+
+// The city of a number after a start in dir.
+std::string CityAfterStart(const fs::path& dir, const char* number) {
+  RecordingReporter reporter;
+  AppCore core(dir, reporter);
+  core.InitGlobalObjects();
+  EXPECT_TRUE(core.LoadLocationDatabase());
+  bool landline;
+  return core.LookupNumber(number, landline) ? std::string(core.CurrentField(LocField::City)) : "";
+}
+
+void CopyInPlace(const fs::path& from, const fs::path& to) {
+  const std::string bytes = ReadFile(from);
+  std::ofstream out(to, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The database is replaced after it was read and before the snapshot is
+// written: the start answers from the file it read, whole, and leaves no
+// snapshot of that data behind for the new file.
+TEST(LocationCacheTest, ADatabaseReplacedWhileStartingLeavesNoSnapshotOfTheOldData) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& newDb, const fs::path& db)> replace;
+  } cases[] = {
+      {"renamed over (db import, mv)", [](const fs::path& n, const fs::path& d) { fs::rename(n, d); }},
+      {"copied over in place", [](const fs::path& n, const fs::path& d) { CopyInPlace(n, d); }},
+      {"renamed over with its own snapshot",
+       [](const fs::path& n, const fs::path& d) {
+         fs::rename(n, d);
+         WriteLocationSnapshot(d);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path db = dir / "Data.mdb", cache = dir / "Data.mdb.cache";
+    MakeCityDatabase(db, "旧城");
+    MakeCityDatabase(dir / "new.mdb", "新城");
+    std::string cacheAfterSwap;
+    {
+      RecordingReporter reporter;
+      AppCore core(dir.path(), reporter);
+      core.InitGlobalObjects();
+      core.BeforeSnapshotSave = [&] {
+        c.replace(dir / "new.mdb", db);
+        cacheAfterSwap = fs::exists(cache) ? ReadFile(cache) : "";
+      };
+      ASSERT_TRUE(core.LoadLocationDatabase());
+      ASSERT_EQ(core.Locations.RowCount(), 30000u);
+      std::size_t others = 0;
+      for (std::size_t r = 0; r < core.Locations.RowCount(); ++r)
+        others += core.Locations.Field(static_cast<std::int32_t>(r), LocField::City) != "旧城";
+      EXPECT_EQ(others, 0u) << "rows from the other file";
+    }
+    EXPECT_EQ(fs::exists(cache) ? ReadFile(cache) : "", cacheAfterSwap) << "the snapshot was written over";
+    EXPECT_EQ(CityAfterStart(dir.path(), "13000001"), "新城");
+    ASSERT_TRUE(fs::exists(cache));
+    EXPECT_EQ(CityAfterStart(dir.path(), "13029999"), "新城");
+  }
+}
+
+// The snapshot belongs to the database's content, not to the file that
+// holds it: a copied or unpacked folder starts from it, read-only or not.
+TEST(LocationCacheTest, ACopiedFolderKeepsItsSnapshot) {
+  TempDir a, b;
+  test::MakeTestDatabase(a / "Data.mdb", test::SampleRows());
+  EXPECT_EQ(CityAfterStart(a.path(), "13800138000"), "北京");
+  ASSERT_TRUE(fs::exists(a / "Data.mdb.cache"));
+  for (const char* name : {"Data.mdb", "Data.mdb.cache"}) fs::copy_file(a / name, b / name);
+  const std::string snapshot = ReadFile(b / "Data.mdb.cache");
+  LocationTable table;
+  EXPECT_TRUE(LocationCache(b / "Data.mdb").Load(DatabaseImage(b / "Data.mdb"), table));
+  EXPECT_EQ(table.RowCount(), test::SampleRows().size());
+  EXPECT_EQ(CityAfterStart(b.path(), "13800138000"), "北京");
+  EXPECT_EQ(ReadFile(b / "Data.mdb.cache"), snapshot);
+}
+
+// A change of the content voids the snapshot even when size, modification
+// time, file and SQLite header stay as they were.
+TEST(LocationCacheTest, AnyChangeOfTheContentVoidsTheSnapshot) {
+  TempDir dir, other;
+  test::MakeTestDatabase(dir / "Data.mdb", test::SampleRows());
+  std::vector<test::LocRow> rows = test::SampleRows();
+  for (auto& r : rows)
+    if (r.city == "北京") r.city = "东京";  // as many bytes
+  test::MakeTestDatabase(other / "Data.mdb", rows);
+  ASSERT_EQ(fs::file_size(dir / "Data.mdb"), fs::file_size(other / "Data.mdb"));
+  EXPECT_EQ(CityAfterStart(dir.path(), "13800138000"), "北京");
+  ASSERT_TRUE(fs::exists(dir / "Data.mdb.cache"));
+
+  struct stat before {};
+  ASSERT_EQ(::stat((dir / "Data.mdb").c_str(), &before), 0);
+  CopyInPlace(other / "Data.mdb", dir / "Data.mdb");
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "Data.mdb").c_str(), times, 0), 0);
+  EXPECT_EQ(CityAfterStart(dir.path(), "13800138000"), "东京");
+}
+
+// A database in WAL mode keeps changes beside the file, so it is read by
+// name as it always was, and gets no snapshot.
+TEST(LocationCacheTest, AWalModeDatabaseIsReadByNameWithoutSnapshot) {
+  TempDir dir;
+  test::MakeTestDatabase(dir / "Data.mdb", test::SampleRows());
+  test::ExecSql(dir / "Data.mdb", "PRAGMA journal_mode=WAL;");
+  EXPECT_EQ(CityAfterStart(dir.path(), "13800138000"), "北京");
+  EXPECT_FALSE(fs::exists(dir / "Data.mdb.cache"));
+}
+
+// Something other than a file under the snapshot's or the settings' name
+// is not waited on: one log line each, and it stays as it was.
+TEST(LocationCacheTest, AFifoUnderTheSnapshotOrSettingsNameIsIgnored) {
+  TempDir dir;
+  test::MakeTestDatabase(dir / "Data.mdb", test::SampleRows());
+  ASSERT_EQ(::mkfifo((dir / "Data.mdb.cache").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir / "config.ini").c_str(), 0644), 0);
+  RecordingReporter reporter;
+  for (int start = 0; start < 2; ++start) {
+    AppCore core(dir.path(), reporter);
+    core.InitGlobalObjects();
+    LoadConfig(dir.path(), *core.SysParams);
+    LoadLookupSettings(dir.path(), *core.AppParams);
+    ASSERT_TRUE(core.LoadLocationDatabase());
+    bool landline;
+    EXPECT_TRUE(core.LookupNumber("13800138000", landline));
+    EXPECT_EQ(core.AppParams->GetInt("GETAREACODE"), 0);
+  }
+  EXPECT_TRUE(reporter.boxes.empty());
+  const std::string log = ReadFile(dir / "ErrorLog.txt");
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Data.mdb.cache:"), 2u) << log;  // one per start
+  EXPECT_EQ(count("config.ini:"), 1u) << log;      // read three times, logged once
+  EXPECT_EQ(count("\r\n"), 3u) << log;
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "Data.mdb.cache").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // The settings are never written over what could not be read.
+  IniFile ini(dir / "config.ini");
+  EXPECT_THROW(ini.WriteInteger("Version", "GETAREACODE", 1), std::runtime_error);
+  ASSERT_EQ(::stat((dir / "config.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Reading is bounded: a snapshot far larger than its database, or a
+// settings file of megabytes, is not read (files of holes: no disk, no time).
+TEST(LocationCacheTest, OversizedSnapshotAndSettingsAreNotRead) {
+  TempDir dir;
+  test::MakeTestDatabase(dir / "Data.mdb", test::SampleRows());
+  EXPECT_EQ(CityAfterStart(dir.path(), "13800138000"), "北京");
+  const std::string snapshot = ReadFile(dir / "Data.mdb.cache");
+  fs::resize_file(dir / "Data.mdb.cache", 1ull << 32);
+  test::WriteFile(dir / "config.ini", "[Version]\r\nGETAREACODE=1\r\n");
+  fs::resize_file(dir / "config.ini", IniFile::kMaxFileBytes + 1);
+  RecordingReporter reporter;
+  AppCore core(dir.path(), reporter);
+  core.InitGlobalObjects();
+  LoadLookupSettings(dir.path(), *core.AppParams);
+  EXPECT_EQ(core.AppParams->GetInt("GETAREACODE"), 0);
+  ASSERT_TRUE(core.LoadLocationDatabase());
+  bool landline;
+  EXPECT_TRUE(core.LookupNumber("13800138000", landline));
+  // The slow start wrote a sound snapshot in place of the oversized one.
+  EXPECT_EQ(ReadFile(dir / "Data.mdb.cache"), snapshot);
+  const std::string log = ReadFile(dir / "ErrorLog.txt");
+  EXPECT_NE(log.find("Data.mdb.cache: larger than"), std::string::npos) << log;
+  EXPECT_NE(log.find("config.ini: larger than"), std::string::npos) << log;
 }
 
 }  // namespace

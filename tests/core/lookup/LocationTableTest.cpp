@@ -170,7 +170,7 @@ TEST(ParallelLoadTest, GivesTheSameTableAsOneQuery) {
   MakeBigDatabase(dir / "Data.mdb");
   test::ExecSql(dir / "Data.mdb", "DELETE FROM T_L_MOBILEDB WHERE rowid % 1000 = 7;");
   LocationTable parallel;
-  ASSERT_TRUE(LoadLocationsInParallel(dir / "Data.mdb", parallel));
+  ASSERT_TRUE(LoadLocationsInParallel(DatabaseImage(dir / "Data.mdb"), parallel));
   LocationTable whole = ReadWhole(dir / "Data.mdb");
   EXPECT_EQ(parallel.RowCount(), 39961u);
   EXPECT_EQ(Image(parallel), Image(whole));
@@ -193,7 +193,7 @@ TEST(ParallelLoadTest, DeclinesWhatItCannotSplitSafely) {
     test::TempDir dir;
     c.make(dir / "Data.mdb");
     LocationTable t;
-    EXPECT_FALSE(LoadLocationsInParallel(dir / "Data.mdb", t)) << c.name;
+    EXPECT_FALSE(LoadLocationsInParallel(DatabaseImage(dir / "Data.mdb"), t)) << c.name;
     EXPECT_FALSE(t.IsOpen()) << c.name;
   }
 }
