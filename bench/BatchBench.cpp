@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "BenchPaths.h"
-#include "Cli.h"
-#include "lists/Dedup.h"
-#include "lookup/ResultTable.h"
+#include "cli/Cli.h"
+#include "core/results/Dedup.h"
+#include "core/lookup/ResultTable.h"
 
 namespace {
 

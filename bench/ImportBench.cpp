@@ -9,7 +9,7 @@
 #include <string>
 
 #include "SyntheticDat.h"
-#include "lookup/DbImport.h"
+#include "core/locdata/DbImport.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "BenchPaths.h"
-#include "frame/Reporter.h"
-#include "lookup/LocationDatabase.h"
-#include "lookup/LookupNumber.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/LookupNumber.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "lists/RowFilter.h"
-#include "lists/Statistics.h"
-#include "lookup/LocationTable.h"
-#include "lookup/ResultTable.h"
+#include "core/results/RowFilter.h"
+#include "core/results/Statistics.h"
+#include "core/lookup/LocationTable.h"
+#include "core/lookup/ResultTable.h"
 
 namespace {
 

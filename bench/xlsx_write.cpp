@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/Export.h"
+#include "core/export/Export.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/Codec.h"
-#include "lookup/DbImport.h"
+#include "core/base/Codec.h"
+#include "core/locdata/DbImport.h"
 
 namespace phoneloc::fuzz {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/AtomicFile.h"
-#include "frame/IniFile.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/IniFile.h"
 
 using namespace phoneloc;
 

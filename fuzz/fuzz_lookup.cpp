@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "lookup/LookupNumber.h"
-#include "lookup/Segments.h"
+#include "core/lookup/LookupNumber.h"
+#include "core/lookup/Segments.h"
 
 using namespace phoneloc;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lookup/LocationTable.h"
-#include "lookup/LookupNumber.h"
+#include "core/lookup/LocationTable.h"
+#include "core/lookup/LookupNumber.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   phoneloc::LocationTable table;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/Codec.h"
-#include "frame/Text.h"
+#include "core/base/Codec.h"
+#include "core/base/Text.h"
 
 using namespace phoneloc;
 

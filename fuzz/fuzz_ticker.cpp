@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "frame/Codec.h"
-#include "web/Ticker.h"
+#include "core/base/Codec.h"
+#include "core/web/Ticker.h"
 
 using namespace phoneloc;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "web/VersionNumber.h"
+#include "core/web/VersionNumber.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)phoneloc::ReadVersionNumber(std::string_view(reinterpret_cast<const char*>(data), size));

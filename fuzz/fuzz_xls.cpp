@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lists/XlsReader.h"
+#include "core/workbook/XlsReader.h"
 
 using namespace phoneloc;
 

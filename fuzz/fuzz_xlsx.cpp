@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lists/XlsxReader.h"
+#include "core/workbook/XlsxReader.h"
 
 using namespace phoneloc;
 

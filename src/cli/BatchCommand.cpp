@@ -1,18 +1,18 @@
-#include "BatchCommand.h"
+#include "cli/BatchCommand.h"
 
 #include <filesystem>
 #include <istream>
 #include <ostream>
 
-#include "CliCommon.h"
-#include "frame/Text.h"
-#include "frame/InputFile.h"
-#include "lists/Dedup.h"
-#include "lists/Export.h"
-#include "lists/ResultTableSource.h"
-#include "lists/Statistics.h"
-#include "lookup/BatchRun.h"
-#include "lookup/ResultTable.h"
+#include "cli/CliCommon.h"
+#include "core/base/Text.h"
+#include "core/base/InputFile.h"
+#include "core/results/Dedup.h"
+#include "core/export/Export.h"
+#include "core/results/ResultTableSource.h"
+#include "core/results/Statistics.h"
+#include "core/lookup/BatchRun.h"
+#include "core/lookup/ResultTable.h"
 
 namespace phoneloc::cli {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
+#include "cli/Cli.h"
 
 namespace phoneloc::cli {
 

@@ -1,14 +1,14 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <cstring>
 #include <exception>
 #include <ostream>
 
-#include "BatchCommand.h"
-#include "CliCommon.h"
-#include "FdOutBuf.h"
-#include "DbCommand.h"
-#include "LookupCommand.h"
+#include "cli/BatchCommand.h"
+#include "cli/CliCommon.h"
+#include "cli/FdOutBuf.h"
+#include "cli/DbCommand.h"
+#include "cli/LookupCommand.h"
 
 namespace phoneloc::cli {
 namespace {

@@ -1,13 +1,13 @@
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 #include <cerrno>
 #include <istream>
 #include <ostream>
 #include <string>
 
-#include "frame/Codec.h"
-#include "frame/Config.h"
-#include "frame/InputFile.h"
+#include "core/base/Codec.h"
+#include "core/base/Config.h"
+#include "core/base/InputFile.h"
 
 namespace phoneloc::cli {
 

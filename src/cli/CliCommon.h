@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
-#include "frame/Reporter.h"
-#include "lookup/LocationDatabase.h"
+#include "cli/Cli.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::cli {
 

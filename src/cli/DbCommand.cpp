@@ -1,15 +1,15 @@
-#include "DbCommand.h"
+#include "cli/DbCommand.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 
-#include "CliCommon.h"
-#include "frame/AtomicFile.h"
-#include "frame/Text.h"
-#include "lookup/DbImport.h"
-#include "lookup/DbInfo.h"
-#include "lookup/LocationDatabase.h"
+#include "cli/CliCommon.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Text.h"
+#include "core/locdata/DbImport.h"
+#include "core/locdata/DbInfo.h"
+#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::cli {
 namespace {

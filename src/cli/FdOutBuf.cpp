@@ -1,4 +1,4 @@
-#include "FdOutBuf.h"
+#include "cli/FdOutBuf.h"
 
 #include <unistd.h>
 

@@ -1,15 +1,15 @@
-#include "LookupCommand.h"
+#include "cli/LookupCommand.h"
 
 #include <algorithm>
 #include <functional>
 #include <istream>
 #include <ostream>
 
-#include "CliCommon.h"
-#include "frame/Codec.h"
-#include "frame/Text.h"
-#include "lookup/ResultTable.h"
-#include "lookup/Segments.h"
+#include "cli/CliCommon.h"
+#include "core/base/Codec.h"
+#include "core/base/Text.h"
+#include "core/lookup/ResultTable.h"
+#include "core/lookup/Segments.h"
 
 namespace phoneloc::cli {
 namespace {

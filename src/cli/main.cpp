@@ -4,10 +4,10 @@
 #include <clocale>
 #include <iostream>
 
-#include "Cli.h"
-#include "FdOutBuf.h"
-#include "frame/AppPaths.h"
-#include "frame/AtomicFile.h"
+#include "cli/Cli.h"
+#include "cli/FdOutBuf.h"
+#include "core/base/AppPaths.h"
+#include "core/base/AtomicFile.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "Cli.h"
+#include "cli/Cli.h"
 #include "support/BadInputs.h"
 #include "support/Confined.h"
 #include "support/TempDir.h"

@@ -1,14 +1,14 @@
-#include "BatchCommand.h"
+#include "cli/BatchCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "Cli.h"
-#include "CliCommon.h"
-#include "frame/Codec.h"
-#include "lists/Export.h"
-#include "frame/InputFile.h"
+#include "cli/Cli.h"
+#include "cli/CliCommon.h"
+#include "core/base/Codec.h"
+#include "core/export/Export.h"
+#include "core/base/InputFile.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 

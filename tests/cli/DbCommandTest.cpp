@@ -1,4 +1,4 @@
-#include "DbCommand.h"
+#include "cli/DbCommand.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <sstream>
 
-#include "Cli.h"
-#include "frame/Reporter.h"
-#include "lookup/DBPkg.h"
-#include "lookup/DbImport.h"
-#include "lookup/DbInfo.h"
-#include "lookup/LocationDatabase.h"
+#include "cli/Cli.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/DBPkg.h"
+#include "core/locdata/DbImport.h"
+#include "core/locdata/DbInfo.h"
+#include "core/lookup/LocationDatabase.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 

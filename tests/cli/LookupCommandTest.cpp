@@ -1,4 +1,4 @@
-#include "LookupCommand.h"
+#include "cli/LookupCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <functional>
 #include <sstream>
 
-#include "Cli.h"
+#include "cli/Cli.h"
 #include "TestPaths.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"

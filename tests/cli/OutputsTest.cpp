@@ -12,9 +12,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "Cli.h"
-#include "frame/AtomicFile.h"
-#include "lists/Export.h"
+#include "cli/Cli.h"
+#include "core/base/AtomicFile.h"
+#include "core/export/Export.h"
 #include "support/Spawn.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/Reporter.h"
-#include "lookup/BatchRun.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/BatchRun.h"
 
 namespace phoneloc::test {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/Reporter.h"
-#include "lookup/LocationDatabase.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::test {
 

@@ -11,12 +11,12 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "frame/FileDialogs.h"
-#include "frame/MessageBoxes.h"
-#include "lists/Export.h"
-#include "lists/InputMemo.h"
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
+#include "core/export/Export.h"
+#include "ui/lists/InputMemo.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
 
 namespace phoneloc::ui::test {
 namespace {

@@ -16,11 +16,11 @@
 #include <set>
 
 #include "SyntheticDat.h"
-#include "app/Application.h"
-#include "app/DbUpdate.h"
-#include "app/F_Main.h"
-#include "frame/FileDialogs.h"
-#include "frame/MessageBoxes.h"
+#include "ui/app/Application.h"
+#include "ui/app/DbUpdate.h"
+#include "ui/app/F_Main.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 

@@ -21,12 +21,12 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "app/DbUpdate.h"
-#include "app/F_DbInfo.h"
-#include "frame/FileDialogs.h"
-#include "frame/MessageBoxes.h"
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
+#include "ui/app/DbUpdate.h"
+#include "ui/app/F_DbInfo.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
 
 namespace phoneloc::ui::test {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "frame/F_About.h"
-#include "frame/F_Set.h"
-#include "frame/IniFile.h"
-#include "frame/MessageBoxes.h"
+#include "ui/frame/F_About.h"
+#include "ui/frame/F_Set.h"
+#include "core/base/IniFile.h"
+#include "ui/frame/MessageBoxes.h"
 
 namespace phoneloc::ui::test {
 namespace {

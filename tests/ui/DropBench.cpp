@@ -14,11 +14,11 @@
 #include <fstream>
 #include <set>
 
-#include "app/Application.h"
-#include "app/F_Main.h"
-#include "frame/MessageBoxes.h"
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
+#include "ui/app/Application.h"
+#include "ui/app/F_Main.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 

@@ -14,14 +14,14 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "frame/FileDialogs.h"
-#include "frame/MessageBoxes.h"
-#include "lists/Export.h"
-#include "lists/ExportGrid.h"
-#include "lists/FilterBar.h"
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
-#include "lists/XlsReader.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
+#include "core/export/Export.h"
+#include "ui/lists/ExportGrid.h"
+#include "ui/lists/FilterBar.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
+#include "core/workbook/XlsReader.h"
 #include "support/TempDir.h"
 
 namespace phoneloc::ui::test {

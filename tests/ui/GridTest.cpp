@@ -7,10 +7,10 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "frame/MessageBoxes.h"
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
-#include "lists/RowNumberHeader.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
+#include "ui/lists/RowNumberHeader.h"
 
 namespace phoneloc::ui::test {
 namespace {

@@ -14,14 +14,14 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "frame/BalloonTip.h"
-#include "frame/IniFile.h"
-#include "frame/FileDialogs.h"
-#include "frame/MessageBoxes.h"
-#include "lists/FilterBar.h"
-#include "lists/InputFiles.h"
-#include "lists/InputMemo.h"
-#include "lists/ResultGridView.h"
+#include "ui/frame/BalloonTip.h"
+#include "core/base/IniFile.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/lists/FilterBar.h"
+#include "ui/lists/InputFiles.h"
+#include "ui/lists/InputMemo.h"
+#include "ui/lists/ResultGridView.h"
 
 namespace phoneloc::ui::test {
 

@@ -5,13 +5,13 @@
 #include <QToolButton>
 
 #include "UiFixture.h"
-#include "lists/ResultGridView.h"
+#include "ui/lists/ResultGridView.h"
 #include "UiTests.h"
-#include "frame/IniFile.h"
-#include "frame/MessageBoxes.h"
-#include "frame/SkinController.h"
-#include "frame/Skins.h"
-#include "lists/InputMemo.h"
+#include "core/base/IniFile.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/frame/SkinController.h"
+#include "ui/frame/Skins.h"
+#include "ui/lists/InputMemo.h"
 
 namespace phoneloc::ui::test {
 namespace {

@@ -18,13 +18,13 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "frame/FileDialogs.h"
-#include "frame/MessageBoxes.h"
-#include "lists/FilterBar.h"
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
-#include "lists/RowNumberHeader.h"
-#include "lists/StatisticsPage.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/lists/FilterBar.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
+#include "ui/lists/RowNumberHeader.h"
+#include "ui/lists/StatisticsPage.h"
 
 namespace phoneloc::ui::test {
 namespace {

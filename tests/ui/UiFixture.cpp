@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "TestPaths.h"
-#include "frame/MessageBoxes.h"
-#include "lists/InputMemo.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/lists/InputMemo.h"
 #include "support/TestDb.h"
 
 namespace phoneloc::ui::test {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/F_Main.h"
+#include "ui/app/F_Main.h"
 #include "support/TempDir.h"
 
 namespace phoneloc::ui::test {

@@ -3,10 +3,10 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "app/Application.h"
-#include "frame/MessageBoxes.h"
-#include "frame/Shell.h"
-#include "web/WebEngineSetup.h"
+#include "ui/app/Application.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/frame/Shell.h"
+#include "ui/web/WebEngineSetup.h"
 #include "UiTests.h"
 
 int main(int argc, char** argv) {

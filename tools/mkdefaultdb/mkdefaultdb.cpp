@@ -41,7 +41,7 @@
 #include "DataFiles.h"
 #include "Geocoder.h"
 #include "PlaceNames.h"
-#include "lookup/LocationCache.h"
+#include "core/lookup/LocationCache.h"
 
 #ifndef PHONELOC_GEOCODER_DATA_DATE
 #define PHONELOC_GEOCODER_DATA_DATE "unknown"

@@ -1,4 +1,4 @@
-#include "lookup/BatchRun.h"
+#include "core/lookup/BatchRun.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,14 +7,14 @@
 #include <system_error>
 #include <vector>
 
-#include "frame/Codec.h"
-#include "frame/Config.h"
-#include "frame/Func.h"
-#include "frame/InputFile.h"
-#include "frame/Text.h"
-#include "lists/SheetData.h"
-#include "lists/XlsReader.h"
-#include "lists/XlsxReader.h"
+#include "core/base/Codec.h"
+#include "core/base/Config.h"
+#include "core/base/Func.h"
+#include "core/base/InputFile.h"
+#include "core/base/Text.h"
+#include "core/workbook/SheetData.h"
+#include "core/workbook/XlsReader.h"
+#include "core/workbook/XlsxReader.h"
 
 namespace phoneloc {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/Reporter.h"
-#include "lookup/LocationDatabase.h"
-#include "lookup/ResultTable.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/ResultTable.h"
 
 namespace phoneloc {
 

@@ -1,4 +1,4 @@
-#include "lookup/DBPkg.h"
+#include "core/lookup/DBPkg.h"
 
 #include <unistd.h>
 #include <xxhash.h>
@@ -9,9 +9,9 @@
 #include <memory>
 #include <new>
 
-#include "frame/ErrorLog.h"
-#include "frame/InputFile.h"
-#include "frame/Text.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/InputFile.h"
+#include "core/base/Text.h"
 
 namespace phoneloc {
 

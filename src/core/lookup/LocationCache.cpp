@@ -1,12 +1,12 @@
-#include "lookup/LocationCache.h"
+#include "core/lookup/LocationCache.h"
 
 #include <sys/stat.h>
 #include <xxhash.h>
 
 #include <cstring>
 
-#include "frame/AtomicFile.h"
-#include "frame/InputFile.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/InputFile.h"
 
 namespace phoneloc {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lookup/LocationTable.h"
+#include "core/lookup/LocationTable.h"
 
 namespace phoneloc {
 

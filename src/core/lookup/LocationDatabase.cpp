@@ -1,10 +1,10 @@
-#include "lookup/LocationDatabase.h"
+#include "core/lookup/LocationDatabase.h"
 
-#include "frame/ErrorLog.h"
-#include "frame/InputFile.h"
-#include "lookup/LocationCache.h"
-#include "lookup/LocationLoader.h"
-#include "lookup/LookupNumber.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/InputFile.h"
+#include "core/lookup/LocationCache.h"
+#include "core/lookup/LocationLoader.h"
+#include "core/lookup/LookupNumber.h"
 
 namespace phoneloc {
 

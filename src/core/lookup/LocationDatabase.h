@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "frame/Pkg.h"
-#include "frame/Reporter.h"
-#include "lookup/DBPkg.h"
-#include "lookup/LocationTable.h"
-#include "lookup/NumberMatch.h"
+#include "core/base/Pkg.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/DBPkg.h"
+#include "core/lookup/LocationTable.h"
+#include "core/lookup/NumberMatch.h"
 
 namespace phoneloc {
 

@@ -1,4 +1,4 @@
-#include "lookup/LocationLoader.h"
+#include "core/lookup/LocationLoader.h"
 
 #include <exception>
 #include <string>

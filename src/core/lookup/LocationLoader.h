@@ -7,7 +7,7 @@
 // a snapshot, so it pays to use both processors.
 #include <filesystem>
 
-#include "lookup/LocationTable.h"
+#include "core/lookup/LocationTable.h"
 
 namespace phoneloc {
 

@@ -1,9 +1,9 @@
-#include "lookup/LocationTable.h"
+#include "core/lookup/LocationTable.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "frame/Text.h"
+#include "core/base/Text.h"
 
 namespace phoneloc {
 

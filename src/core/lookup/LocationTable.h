@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lookup/DBPkg.h"
-#include "lookup/Segments.h"
+#include "core/lookup/DBPkg.h"
+#include "core/lookup/Segments.h"
 
 namespace phoneloc {
 

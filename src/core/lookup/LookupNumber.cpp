@@ -1,7 +1,7 @@
-#include "lookup/LookupNumber.h"
+#include "core/lookup/LookupNumber.h"
 
-#include "frame/Text.h"
-#include "lookup/Segments.h"
+#include "core/base/Text.h"
+#include "core/lookup/Segments.h"
 
 namespace phoneloc {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "lookup/LocationTable.h"
-#include "lookup/NumberMatch.h"
+#include "core/lookup/LocationTable.h"
+#include "core/lookup/NumberMatch.h"
 
 namespace phoneloc {
 

@@ -1,7 +1,7 @@
-#include "lookup/ResultTable.h"
+#include "core/lookup/ResultTable.h"
 
-#include "frame/Text.h"
-#include "lookup/Segments.h"
+#include "core/base/Text.h"
+#include "core/lookup/Segments.h"
 
 namespace phoneloc {
 

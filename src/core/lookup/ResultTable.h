@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/Config.h"
-#include "lookup/LocationTable.h"
-#include "lookup/NumberMatch.h"
+#include "core/base/Config.h"
+#include "core/lookup/LocationTable.h"
+#include "core/lookup/NumberMatch.h"
 
 namespace phoneloc {
 

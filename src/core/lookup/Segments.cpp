@@ -1,4 +1,4 @@
-#include "lookup/Segments.h"
+#include "core/lookup/Segments.h"
 
 namespace phoneloc {
 namespace {

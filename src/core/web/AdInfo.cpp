@@ -1,7 +1,7 @@
-#include "web/AdInfo.h"
+#include "core/web/AdInfo.h"
 
-#include "frame/AtomicFile.h"
-#include "frame/Text.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Text.h"
 
 namespace phoneloc {
 

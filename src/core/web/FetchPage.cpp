@@ -1,11 +1,11 @@
-#include "web/FetchPage.h"
+#include "core/web/FetchPage.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
 
-#include "frame/Codec.h"
+#include "core/base/Codec.h"
 
 namespace phoneloc {
 namespace {

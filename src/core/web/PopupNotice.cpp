@@ -1,11 +1,11 @@
-#include "web/PopupNotice.h"
+#include "core/web/PopupNotice.h"
 
 #include <algorithm>
 
-#include "frame/IniFile.h"
-#include "web/AdInfo.h"
-#include "web/VersionNumber.h"
-#include "web/WebAddress.h"
+#include "core/base/IniFile.h"
+#include "core/web/AdInfo.h"
+#include "core/web/VersionNumber.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc {
 

@@ -1,12 +1,12 @@
-#include "web/Promotions.h"
+#include "core/web/Promotions.h"
 
 #include <algorithm>
 
-#include "frame/IniFile.h"
-#include "frame/Text.h"
-#include "web/AdInfo.h"
-#include "web/VersionNumber.h"
-#include "web/WebAddress.h"
+#include "core/base/IniFile.h"
+#include "core/base/Text.h"
+#include "core/web/AdInfo.h"
+#include "core/web/VersionNumber.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc {
 namespace {

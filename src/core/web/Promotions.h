@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/Reporter.h"
-#include "web/FetchPage.h"
-#include "web/PopupNotice.h"
-#include "web/Ticker.h"
-#include "web/WebSettings.h"
+#include "core/base/Reporter.h"
+#include "core/web/FetchPage.h"
+#include "core/web/PopupNotice.h"
+#include "core/web/Ticker.h"
+#include "core/web/WebSettings.h"
 
 namespace phoneloc {
 

@@ -1,6 +1,6 @@
-#include "web/Ticker.h"
+#include "core/web/Ticker.h"
 
-#include "frame/Codec.h"
+#include "core/base/Codec.h"
 
 namespace phoneloc {
 namespace {

@@ -1,8 +1,8 @@
-#include "web/UpdateCheck.h"
+#include "core/web/UpdateCheck.h"
 
-#include "frame/Text.h"
-#include "web/VersionNumber.h"
-#include "web/WebAddress.h"
+#include "core/base/Text.h"
+#include "core/web/VersionNumber.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame/Reporter.h"
-#include "web/FetchPage.h"
-#include "web/WebSettings.h"
+#include "core/base/Reporter.h"
+#include "core/web/FetchPage.h"
+#include "core/web/WebSettings.h"
 
 namespace phoneloc {
 

@@ -1,4 +1,4 @@
-#include "web/VersionNumber.h"
+#include "core/web/VersionNumber.h"
 
 namespace phoneloc {
 namespace {

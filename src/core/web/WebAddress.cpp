@@ -1,6 +1,6 @@
-#include "web/WebAddress.h"
+#include "core/web/WebAddress.h"
 
-#include "frame/Text.h"
+#include "core/base/Text.h"
 
 namespace phoneloc {
 namespace {

@@ -1,9 +1,9 @@
-#include "web/WebSettings.h"
+#include "core/web/WebSettings.h"
 
-#include "frame/Config.h"
-#include "frame/IniFile.h"
-#include "frame/Text.h"
-#include "web/WebAddress.h"
+#include "core/base/Config.h"
+#include "core/base/IniFile.h"
+#include "core/base/Text.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc {
 namespace {

@@ -1,16 +1,16 @@
-#include "app/Application.h"
+#include "ui/app/Application.h"
 
 #include <QFont>
 #include <QStyleFactory>
 
-#include "app/F_DbInfo.h"
-#include "frame/ErrorGuard.h"
-#include "frame/F_About.h"
-#include "frame/F_Set.h"
-#include "frame/Localizer.h"
-#include "frame/SkinController.h"
-#include "frame/WindowRegistry.h"
-#include "lookup/LocationDatabase.h"
+#include "ui/app/F_DbInfo.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/F_About.h"
+#include "ui/frame/F_Set.h"
+#include "ui/frame/Localizer.h"
+#include "ui/frame/SkinController.h"
+#include "ui/frame/WindowRegistry.h"
+#include "core/lookup/LocationDatabase.h"
 
 // Resources of a static library are brought in by name.
 static void InitUiResources() { Q_INIT_RESOURCE(ui); }

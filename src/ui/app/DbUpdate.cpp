@@ -1,4 +1,4 @@
-#include "app/DbUpdate.h"
+#include "ui/app/DbUpdate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/F_Main.h"
-#include "frame/ErrorGuard.h"
-#include "frame/FileDialogs.h"
-#include "lists/InputFiles.h"
-#include "lookup/DbImport.h"
+#include "ui/app/F_Main.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/lists/InputFiles.h"
+#include "core/locdata/DbImport.h"
 
 namespace phoneloc::ui {
 

@@ -1,4 +1,4 @@
-#include "app/F_DbInfo.h"
+#include "ui/app/F_DbInfo.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -16,8 +16,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-#include "lookup/DBPkg.h"
-#include "lookup/DbInfo.h"
+#include "core/lookup/DBPkg.h"
+#include "core/locdata/DbInfo.h"
 
 namespace phoneloc::ui {
 namespace {

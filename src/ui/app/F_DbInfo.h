@@ -4,7 +4,7 @@
 // so that the segments it lacks stand out.
 #include <filesystem>
 
-#include "frame/F_BaseFormStyle.h"
+#include "ui/frame/F_BaseFormStyle.h"
 
 class QBarSet;
 class QChart;

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "frame/BackgroundJob.h"
-#include "frame/F_BaseFormStyle.h"
-#include "frame/QtReporter.h"
-#include "lookup/BatchRun.h"
-#include "lookup/LocationDatabase.h"
-#include "lookup/ResultTable.h"
+#include "ui/frame/BackgroundJob.h"
+#include "ui/frame/F_BaseFormStyle.h"
+#include "ui/frame/QtReporter.h"
+#include "core/lookup/BatchRun.h"
+#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/ResultTable.h"
 
 class QAction;
 class QGroupBox;

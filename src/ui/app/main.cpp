@@ -1,11 +1,11 @@
 // The desktop program: one main window over the application folder.
 #include <QPointer>
 
-#include "app/Application.h"
-#include "app/F_Main.h"
-#include "frame/AppPaths.h"
-#include "frame/ErrorGuard.h"
-#include "web/WebEngineSetup.h"
+#include "ui/app/Application.h"
+#include "ui/app/F_Main.h"
+#include "core/base/AppPaths.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/web/WebEngineSetup.h"
 
 int main(int argc, char** argv) {
   phoneloc::ui::PrepareWebEngine();

@@ -1,4 +1,4 @@
-#include "frame/BackgroundJob.h"
+#include "ui/frame/BackgroundJob.h"
 
 #include <QEventLoop>
 #include <QTimer>

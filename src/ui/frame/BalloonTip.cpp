@@ -1,4 +1,4 @@
-#include "frame/BalloonTip.h"
+#include "ui/frame/BalloonTip.h"
 
 #include <QApplication>
 #include <QCursor>

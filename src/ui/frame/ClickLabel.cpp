@@ -1,4 +1,4 @@
-#include "frame/ClickLabel.h"
+#include "ui/frame/ClickLabel.h"
 
 #include <QMouseEvent>
 

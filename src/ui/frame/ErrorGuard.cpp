@@ -1,10 +1,10 @@
-#include "frame/ErrorGuard.h"
+#include "ui/frame/ErrorGuard.h"
 
 #include <mutex>
 #include <string>
 
-#include "frame/ErrorLog.h"
-#include "lookup/LocationDatabase.h"
+#include "core/base/ErrorLog.h"
+#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::ui {
 namespace {

@@ -1,16 +1,16 @@
-#include "frame/F_About.h"
+#include "ui/frame/F_About.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "frame/ClickLabel.h"
-#include "frame/ErrorGuard.h"
-#include "frame/Icons.h"
-#include "frame/MakerInfo.h"
-#include "frame/Shell.h"
-#include "web/WebAddress.h"
-#include "web/WebLinks.h"
-#include "web/WebSettings.h"
+#include "ui/frame/ClickLabel.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/MakerInfo.h"
+#include "ui/frame/Shell.h"
+#include "core/web/WebAddress.h"
+#include "ui/web/WebLinks.h"
+#include "core/web/WebSettings.h"
 
 namespace phoneloc::ui {
 namespace {

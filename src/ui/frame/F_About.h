@@ -1,6 +1,6 @@
 #pragma once
 // The about dialog: the product, its version and how to reach the maker.
-#include "frame/F_BaseFormStyle.h"
+#include "ui/frame/F_BaseFormStyle.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "frame/F_BaseForm.h"
+#include "ui/frame/F_BaseForm.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "frame/F_BaseFormStyle.h"
+#include "ui/frame/F_BaseFormStyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "frame/ErrorGuard.h"
-#include "frame/PrepareComponents.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/PrepareComponents.h"
 
 namespace phoneloc::ui {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "frame/F_BaseForm.h"
+#include "ui/frame/F_BaseForm.h"
 
 class QEventLoop;
 

@@ -1,4 +1,4 @@
-#include "frame/F_Set.h"
+#include "ui/frame/F_Set.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "frame/Config.h"
-#include "frame/ErrorGuard.h"
-#include "frame/IniFile.h"
-#include "frame/Reporter.h"
+#include "core/base/Config.h"
+#include "ui/frame/ErrorGuard.h"
+#include "core/base/IniFile.h"
+#include "core/base/Reporter.h"
 
 namespace phoneloc::ui {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog: the three optional result columns, read from and
 // saved to config.ini.
-#include "frame/F_BaseFormStyle.h"
+#include "ui/frame/F_BaseFormStyle.h"
 
 class QCheckBox;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "frame/FileDialogs.h"
+#include "ui/frame/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>

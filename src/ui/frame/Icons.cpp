@@ -1,4 +1,4 @@
-#include "frame/Icons.h"
+#include "ui/frame/Icons.h"
 
 #include <QFont>
 #include <QLinearGradient>

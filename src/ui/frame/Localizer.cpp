@@ -1,4 +1,4 @@
-#include "frame/Localizer.h"
+#include "ui/frame/Localizer.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "frame/IniFile.h"
+#include "core/base/IniFile.h"
 
 namespace phoneloc::ui {
 

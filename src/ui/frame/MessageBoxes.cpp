@@ -1,4 +1,4 @@
-#include "frame/MessageBoxes.h"
+#include "ui/frame/MessageBoxes.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "frame/Reporter.h"
+#include "core/base/Reporter.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "frame/PrepareComponents.h"
+#include "ui/frame/PrepareComponents.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -7,11 +7,11 @@
 #include <QTabWidget>
 #include <system_error>
 
-#include "frame/ErrorGuard.h"
-#include "frame/F_BaseFormStyle.h"
-#include "frame/Localizer.h"
-#include "frame/Ribbon.h"
-#include "frame/SkinController.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/F_BaseFormStyle.h"
+#include "ui/frame/Localizer.h"
+#include "ui/frame/Ribbon.h"
+#include "ui/frame/SkinController.h"
 
 namespace phoneloc::ui {
 namespace {

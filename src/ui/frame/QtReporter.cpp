@@ -1,9 +1,9 @@
-#include "frame/QtReporter.h"
+#include "ui/frame/QtReporter.h"
 
 #include <QApplication>
 #include <QString>
 
-#include "frame/MessageBoxes.h"
+#include "ui/frame/MessageBoxes.h"
 
 namespace phoneloc::ui {
 

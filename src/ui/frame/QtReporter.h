@@ -1,7 +1,7 @@
 #pragma once
 // The core's message boxes shown as real Qt message boxes, owned by the
 // window the user is working in.
-#include "frame/Reporter.h"
+#include "core/base/Reporter.h"
 
 namespace phoneloc::ui {
 

@@ -1,4 +1,4 @@
-#include "frame/Ribbon.h"
+#include "ui/frame/Ribbon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

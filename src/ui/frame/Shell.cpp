@@ -1,4 +1,4 @@
-#include "frame/Shell.h"
+#include "ui/frame/Shell.h"
 
 #include <QDesktopServices>
 #include <QUrl>

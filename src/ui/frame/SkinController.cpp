@@ -1,4 +1,4 @@
-#include "frame/SkinController.h"
+#include "ui/frame/SkinController.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "frame/Skins.h"
+#include "ui/frame/Skins.h"
 
 #include <QFile>
 #include <QPainter>
@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <system_error>
 
-#include "frame/Ribbon.h"
-#include "frame/SkinController.h"
+#include "ui/frame/Ribbon.h"
+#include "ui/frame/SkinController.h"
 
 namespace phoneloc::ui {
 

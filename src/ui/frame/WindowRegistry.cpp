@@ -1,10 +1,10 @@
-#include "frame/WindowRegistry.h"
+#include "ui/frame/WindowRegistry.h"
 
 #include <map>
 #include <stdexcept>
 
-#include "frame/F_BaseFormStyle.h"
-#include "frame/Pkg.h"
+#include "ui/frame/F_BaseFormStyle.h"
+#include "core/base/Pkg.h"
 
 namespace phoneloc::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "lists/BigTextView.h"
+#include "ui/lists/BigTextView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "frame/Text.h"
+#include "core/base/Text.h"
 
 namespace phoneloc::ui {
 

@@ -1,4 +1,4 @@
-#include "lists/ExportGrid.h"
+#include "ui/lists/ExportGrid.h"
 
 #include <QString>
 #include <cerrno>
@@ -6,14 +6,14 @@
 #include <iterator>
 #include <system_error>
 
-#include "frame/ErrorLog.h"
-#include "frame/FileDialogs.h"
-#include "frame/MessageBoxes.h"
-#include "lists/GridExportSource.h"
-#include "lists/InputFiles.h"
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
-#include "lookup/LocationDatabase.h"
+#include "core/base/ErrorLog.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
+#include "ui/lists/GridExportSource.h"
+#include "ui/lists/InputFiles.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
+#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::ui {
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "frame/BackgroundJob.h"
+#include "ui/frame/BackgroundJob.h"
 
-#include "frame/Reporter.h"
-#include "lists/Export.h"
-#include "lookup/ResultTable.h"
+#include "core/base/Reporter.h"
+#include "core/export/Export.h"
+#include "core/lookup/ResultTable.h"
 
 class QString;
 class QWidget;

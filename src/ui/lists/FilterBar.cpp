@@ -1,4 +1,4 @@
-#include "lists/FilterBar.h"
+#include "ui/lists/FilterBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "lists/ResultTableModel.h"
-#include "lists/RowFilter.h"
+#include "ui/lists/ResultTableModel.h"
+#include "core/results/RowFilter.h"
 
 namespace phoneloc::ui {
 namespace {

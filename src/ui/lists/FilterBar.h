@@ -6,8 +6,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "lists/RowFilter.h"
-#include "lookup/LocationTable.h"
+#include "core/results/RowFilter.h"
+#include "core/lookup/LocationTable.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "lists/GridExportSource.h"
+#include "ui/lists/GridExportSource.h"
 
-#include "lists/ResultGridView.h"
-#include "lists/ResultTableModel.h"
+#include "ui/lists/ResultGridView.h"
+#include "ui/lists/ResultTableModel.h"
 
 namespace phoneloc::ui {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lists/ExportSource.h"
-#include "lookup/ResultTable.h"
+#include "core/export/ExportSource.h"
+#include "core/lookup/ResultTable.h"
 
 namespace phoneloc::ui {
 

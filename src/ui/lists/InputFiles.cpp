@@ -1,9 +1,9 @@
-#include "lists/InputFiles.h"
+#include "ui/lists/InputFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "frame/Func.h"
+#include "core/base/Func.h"
 
 namespace phoneloc::ui {
 

@@ -1,9 +1,9 @@
-#include "lists/InputMemo.h"
+#include "ui/lists/InputMemo.h"
 
 #include <QMimeData>
 #include <QTextCursor>
 
-#include "lists/BigTextView.h"
+#include "ui/lists/BigTextView.h"
 
 namespace phoneloc::ui {
 

@@ -1,4 +1,4 @@
-#include "lists/ResultGridView.h"
+#include "ui/lists/ResultGridView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,10 +15,10 @@
 #include <QWidgetAction>
 #include <algorithm>
 
-#include "lists/InputFiles.h"
-#include "lists/ResultTableModel.h"
-#include "lists/RowNumberHeader.h"
-#include "lookup/ResultTable.h"
+#include "ui/lists/InputFiles.h"
+#include "ui/lists/ResultTableModel.h"
+#include "ui/lists/RowNumberHeader.h"
+#include "core/lookup/ResultTable.h"
 
 namespace phoneloc::ui {
 

@@ -1,9 +1,9 @@
-#include "lists/ResultTableModel.h"
+#include "ui/lists/ResultTableModel.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "lists/SortOrder.h"
+#include "ui/lists/SortOrder.h"
 
 namespace phoneloc::ui {
 namespace {

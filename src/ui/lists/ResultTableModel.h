@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lists/RowFilter.h"
-#include "lookup/ResultTable.h"
+#include "core/results/RowFilter.h"
+#include "core/lookup/ResultTable.h"
 
 namespace phoneloc::ui {
 

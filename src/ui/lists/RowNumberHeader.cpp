@@ -1,4 +1,4 @@
-#include "lists/RowNumberHeader.h"
+#include "ui/lists/RowNumberHeader.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

@@ -1,4 +1,4 @@
-#include "lists/SortOrder.h"
+#include "ui/lists/SortOrder.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lookup/ResultTable.h"
+#include "core/lookup/ResultTable.h"
 
 namespace phoneloc::ui {
 

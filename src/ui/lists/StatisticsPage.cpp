@@ -1,4 +1,4 @@
-#include "lists/StatisticsPage.h"
+#include "ui/lists/StatisticsPage.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lists/RowFilter.h"
+#include "core/results/RowFilter.h"
 
 namespace phoneloc::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <QString>
 #include <vector>
 
-#include "lists/Statistics.h"
+#include "core/results/Statistics.h"
 
 class QBarCategoryAxis;
 class QBarSet;

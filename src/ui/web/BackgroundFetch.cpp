@@ -1,4 +1,4 @@
-#include "web/BackgroundFetch.h"
+#include "ui/web/BackgroundFetch.h"
 
 namespace phoneloc::ui {
 

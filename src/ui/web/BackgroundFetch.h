@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "web/FetchPage.h"
+#include "core/web/FetchPage.h"
 
 namespace phoneloc::ui {
 

@@ -1,4 +1,4 @@
-#include "web/F_FormHint.h"
+#include "ui/web/F_FormHint.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -7,8 +7,8 @@
 #include <QWebEngineView>
 #include <algorithm>
 
-#include "web/SilentWebPage.h"
-#include "web/WebViews.h"
+#include "ui/web/SilentWebPage.h"
+#include "ui/web/WebViews.h"
 
 namespace phoneloc::ui {
 

@@ -6,8 +6,8 @@
 #include <QSize>
 #include <QUrl>
 
-#include "frame/F_BaseFormStyle.h"
-#include "web/PopupNotice.h"
+#include "ui/frame/F_BaseFormStyle.h"
+#include "core/web/PopupNotice.h"
 
 class QScreen;
 class QWebEngineView;

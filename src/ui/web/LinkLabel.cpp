@@ -1,9 +1,9 @@
-#include "web/LinkLabel.h"
+#include "ui/web/LinkLabel.h"
 
 #include <QLabel>
 
-#include "frame/Shell.h"
-#include "web/WebAddress.h"
+#include "ui/frame/Shell.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc::ui {
 

@@ -1,6 +1,6 @@
-#include "web/PromotionTicker.h"
+#include "ui/web/PromotionTicker.h"
 
-#include "web/LinkLabel.h"
+#include "ui/web/LinkLabel.h"
 
 namespace phoneloc::ui {
 

@@ -3,7 +3,7 @@
 // the ticker page in the link label.
 #include <vector>
 
-#include "web/Ticker.h"
+#include "core/web/Ticker.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "web/PromotionsBinder.h"
+#include "ui/web/PromotionsBinder.h"
 
 #include <QGroupBox>
 #include <QTabWidget>
@@ -6,8 +6,8 @@
 #include <QWebEngineView>
 #include <algorithm>
 
-#include "web/PromotionTicker.h"
-#include "web/WebViews.h"
+#include "ui/web/PromotionTicker.h"
+#include "ui/web/WebViews.h"
 
 namespace phoneloc::ui {
 namespace {

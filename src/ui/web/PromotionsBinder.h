@@ -1,7 +1,7 @@
 #pragma once
 // What the promotion settings switch on in the main window: the tab with
 // its browser, the pane under the grid, the ticker and the popup's timer.
-#include "web/Promotions.h"
+#include "core/web/Promotions.h"
 
 class QGroupBox;
 class QTabWidget;

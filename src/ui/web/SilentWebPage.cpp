@@ -1,13 +1,13 @@
-#include "web/SilentWebPage.h"
+#include "ui/web/SilentWebPage.h"
 
 #include <QAuthenticator>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
-#include "frame/ErrorGuard.h"
-#include "frame/Shell.h"
-#include "web/WebAddress.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/Shell.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc::ui {
 

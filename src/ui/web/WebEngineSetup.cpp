@@ -1,4 +1,4 @@
-#include "web/WebEngineSetup.h"
+#include "ui/web/WebEngineSetup.h"
 
 #include <unistd.h>
 

@@ -1,17 +1,17 @@
-#include "web/WebLinks.h"
+#include "ui/web/WebLinks.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
-#include "frame/ErrorGuard.h"
-#include "frame/Icons.h"
-#include "frame/MakerInfo.h"
-#include "frame/Ribbon.h"
-#include "frame/Shell.h"
-#include "web/LinkLabel.h"
-#include "web/WebAddress.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/MakerInfo.h"
+#include "ui/frame/Ribbon.h"
+#include "ui/frame/Shell.h"
+#include "ui/web/LinkLabel.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc::ui {
 namespace {

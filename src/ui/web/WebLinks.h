@@ -6,7 +6,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "web/WebSettings.h"
+#include "core/web/WebSettings.h"
 
 class QLabel;
 class QMenu;

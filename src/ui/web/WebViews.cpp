@@ -1,10 +1,10 @@
-#include "web/WebViews.h"
+#include "ui/web/WebViews.h"
 
 #include <QLayout>
 #include <QWebEngineView>
 
-#include "web/SilentWebPage.h"
-#include "web/WebAddress.h"
+#include "ui/web/SilentWebPage.h"
+#include "core/web/WebAddress.h"
 
 namespace phoneloc::ui {
 

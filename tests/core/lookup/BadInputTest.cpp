@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "lookup/BatchRun.h"
+#include "core/lookup/BatchRun.h"
 #include "support/BadInputs.h"
 #include "support/Confined.h"
 #include "support/FakeHost.h"

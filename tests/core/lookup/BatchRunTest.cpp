@@ -1,12 +1,12 @@
-#include "lookup/BatchRun.h"
+#include "core/lookup/BatchRun.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include "TestPaths.h"
-#include "frame/Codec.h"
-#include "lists/Export.h"
+#include "core/base/Codec.h"
+#include "core/export/Export.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"

@@ -1,4 +1,4 @@
-#include "lookup/LocationDatabase.h"
+#include "core/lookup/LocationDatabase.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "frame/Config.h"
-#include "frame/IniFile.h"
-#include "lookup/LocationCache.h"
+#include "core/base/Config.h"
+#include "core/base/IniFile.h"
+#include "core/lookup/LocationCache.h"
 
 #include "support/TempDir.h"
 #include "support/TestDb.h"

@@ -1,12 +1,12 @@
-#include "lookup/LocationTable.h"
+#include "core/lookup/LocationTable.h"
 
-#include "lookup/LocationLoader.h"
+#include "core/lookup/LocationLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "frame/Text.h"
+#include "core/base/Text.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 

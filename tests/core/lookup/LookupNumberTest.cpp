@@ -1,8 +1,8 @@
-#include "lookup/LookupNumber.h"
+#include "core/lookup/LookupNumber.h"
 
 #include <gtest/gtest.h>
 
-#include "lookup/Segments.h"
+#include "core/lookup/Segments.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 

@@ -1,4 +1,4 @@
-#include "web/FetchPage.h"
+#include "core/web/FetchPage.h"
 
 #include <gtest/gtest.h>
 

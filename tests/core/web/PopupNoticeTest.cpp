@@ -1,11 +1,11 @@
-#include "web/PopupNotice.h"
+#include "core/web/PopupNotice.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "support/TempDir.h"
-#include "web/AdInfo.h"
+#include "core/web/AdInfo.h"
 
 namespace phoneloc {
 namespace {

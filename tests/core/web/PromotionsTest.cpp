@@ -1,4 +1,4 @@
-#include "web/Promotions.h"
+#include "core/web/Promotions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/web/LocalHttpServer.h"
 #include "support/TempDir.h"
-#include "web/AdInfo.h"
+#include "core/web/AdInfo.h"
 
 namespace phoneloc {
 namespace {

@@ -1,4 +1,4 @@
-#include "web/Ticker.h"
+#include "core/web/Ticker.h"
 
 #include <gtest/gtest.h>
 

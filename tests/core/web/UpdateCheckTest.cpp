@@ -1,4 +1,4 @@
-#include "web/UpdateCheck.h"
+#include "core/web/UpdateCheck.h"
 
 #include <gtest/gtest.h>
 

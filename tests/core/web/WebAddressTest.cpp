@@ -1,4 +1,4 @@
-#include "web/WebAddress.h"
+#include "core/web/WebAddress.h"
 
 #include <gtest/gtest.h>
 

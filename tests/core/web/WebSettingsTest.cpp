@@ -1,11 +1,11 @@
-#include "web/WebSettings.h"
+#include "core/web/WebSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frame/Config.h"
+#include "core/base/Config.h"
 #include "support/TempDir.h"
 
 namespace phoneloc {

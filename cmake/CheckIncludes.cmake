@@ -1,0 +1,64 @@
+# Keeps the dependencies of the sources running one way.
+#
+# Inside the core each folder has a level; a file may include headers of its
+# own folder and of folders on a lower level, never of one on its own level or
+# above. The core includes nothing of the window or the command line, the
+# command line nothing of the window, and SQLite stays inside the core.
+#
+# Run at configure time (include()) and as a test:
+#   cmake -DSOURCE_DIR=<repo>/src -P cmake/CheckIncludes.cmake
+
+if(NOT SOURCE_DIR)
+  set(SOURCE_DIR ${PROJECT_SOURCE_DIR}/src)
+endif()
+
+set(_level_base 0)
+set(_level_workbook 1)
+set(_level_export 1)
+set(_level_web 1)
+set(_level_lookup 2)
+set(_level_locdata 3)
+set(_level_results 3)
+
+set(_errors "")
+file(GLOB_RECURSE _sources RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.inc)
+foreach(_rel IN LISTS _sources)
+  string(REGEX MATCH "^([a-z]+)/([A-Za-z_]+)/" _ "${_rel}")
+  set(_layer ${CMAKE_MATCH_1})
+  set(_folder ${CMAKE_MATCH_2})
+  if(NOT _layer)
+    string(REGEX MATCH "^([a-z]+)/" _ "${_rel}")
+    set(_layer ${CMAKE_MATCH_1})
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${_rel} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(_line IN LISTS _includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" _inc "${_line}")
+    if(_layer STREQUAL "core")
+      if(_inc MATCHES "^(ui|cli)/" OR _inc MATCHES "^Q[A-Za-z]+(/|$)")
+        list(APPEND _errors "${_rel}: the core includes ${_inc}")
+      elseif(_inc MATCHES "^core/([A-Za-z_]+)/")
+        set(_to ${CMAKE_MATCH_1})
+        if(NOT DEFINED _level_${_folder})
+          list(APPEND _errors "${_rel}: src/core/${_folder} has no level in cmake/CheckIncludes.cmake")
+        elseif(NOT DEFINED _level_${_to})
+          list(APPEND _errors "${_rel}: src/core/${_to} has no level in cmake/CheckIncludes.cmake")
+        elseif(NOT _to STREQUAL _folder AND NOT _level_${_to} LESS _level_${_folder})
+          list(APPEND _errors "${_rel}: core/${_folder} may not include ${_inc}")
+        endif()
+      endif()
+    elseif(_layer STREQUAL "cli")
+      if(_inc MATCHES "^ui/" OR _inc MATCHES "^Q[A-Za-z]+(/|$)")
+        list(APPEND _errors "${_rel}: the command line includes ${_inc}")
+      endif()
+    endif()
+    if(NOT _layer STREQUAL "core" AND _inc MATCHES "^sqlite3")
+      list(APPEND _errors "${_rel}: only the core talks to SQLite, not ${_inc}")
+    endif()
+  endforeach()
+endforeach()
+
+if(_errors)
+  list(JOIN _errors "\n  " _text)
+  message(FATAL_ERROR "Includes against the order of the layers:\n  ${_text}")
+endif()

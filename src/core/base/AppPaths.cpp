@@ -1,0 +1,14 @@
+#include "core/base/AppPaths.h"
+
+#include <system_error>
+
+namespace phoneloc {
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path();
+  return exe.parent_path();
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,31 @@
+#pragma once
+// The settings file config.ini in the application folder and the loaders
+// that copy it into the shared parameter stores.
+#include <filesystem>
+
+#include "core/base/Pkg.h"
+
+namespace phoneloc {
+
+inline constexpr char kConfigFile[] = "config.ini";
+inline constexpr char kVersionSection[] = "Version";
+
+std::filesystem::path ConfigPath(const std::filesystem::path& appDir);
+
+// SysParams "SkinName" from Version/SkinName (empty by default).
+void LoadConfig(const std::filesystem::path& appDir, Pkg& sysParams);
+
+// AppParams GETAREACODE, GETPOSTCODE, GETRUNCOMP from section Version as
+// integers, default 0, stored as read.
+void LoadLookupSettings(const std::filesystem::path& appDir, Pkg& appParams);
+
+// Which optional location columns a run adds: a switch is on only when its
+// value is exactly 1.
+struct LookupSwitches {
+  bool areaCode = false;
+  bool postCode = false;
+  bool runComp = false;
+  static LookupSwitches From(const Pkg& appParams);
+};
+
+}  // namespace phoneloc

@@ -1,0 +1,167 @@
+#include "core/base/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace phoneloc {
+namespace fs = std::filesystem;
+
+namespace {
+
+InputFailure FailureOf(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return InputFailure::Missing;
+    case EACCES:
+    case EPERM:
+      return InputFailure::NoPermission;
+    case EISDIR:
+      return InputFailure::Folder;
+    case EFBIG:
+      return InputFailure::TooBig;
+    case ENOMEM:
+      return InputFailure::NoMemory;
+    default:
+      return InputFailure::Other;
+  }
+}
+
+std::string KindOfFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something else";
+}
+
+std::string DetailOf(InputFailure kind, int err, std::uint64_t limit) {
+  switch (kind) {
+    case InputFailure::TooBig:
+      return "larger than the limit of " + std::to_string(limit) + " bytes";
+    case InputFailure::NoMemory:
+      return "out of memory";
+    default:
+      return std::strerror(err);
+  }
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kKiB = 1024, kMiB = kKiB * 1024, kGiB = kMiB * 1024;
+  if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GB";
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KB";
+  return std::to_string(bytes) + " 字节";
+}
+
+}  // namespace
+
+std::string InputFailureReason(InputFailure kind, int err, std::uint64_t limitBytes) {
+  switch (kind) {
+    case InputFailure::Missing:
+      return "文件不存在。";
+    case InputFailure::NoPermission:
+      return "没有读取该文件的权限。";
+    case InputFailure::Folder:
+      return "这是一个文件夹，不是文件。";
+    case InputFailure::NotRegular:
+      return "这不是普通文件（可能是管道或设备），不能读取。";
+    case InputFailure::TooBig:
+      if (limitBytes == 0 || limitBytes == UINT64_MAX) return "文件太大，无法读取。";
+      return "文件太大（超过" + SizeText(limitBytes) + "），无法读取。";
+    case InputFailure::NoMemory:
+      return "内存不足，无法读取文件。";
+    case InputFailure::Other:
+      break;
+  }
+  return std::string("读取文件时出错（") + std::strerror(err) + "）。";
+}
+
+InputFileError::InputFileError(const fs::path& path, InputFailure kind, int err, std::uint64_t limitBytes,
+                               std::string detail)
+    : std::runtime_error("Cannot read " + path.string() + ": " +
+                         (detail.empty() ? DetailOf(kind, err, limitBytes) : detail)),
+      kind_(kind),
+      err_(err),
+      limit_(limitBytes),
+      detail_(detail.empty() ? DetailOf(kind, err, limitBytes) : std::move(detail)) {}
+
+namespace {
+[[noreturn]] void FailErrno(const fs::path& path, int err) { throw InputFileError(path, FailureOf(err), err); }
+
+[[noreturn]] void FailNotRegular(const fs::path& path, mode_t mode) {
+  if (S_ISDIR(mode)) FailErrno(path, EISDIR);
+  throw InputFileError(path, InputFailure::NotRegular, 0, 0, "not a regular file but " + KindOfFile(mode));
+}
+}  // namespace
+
+InputFile::InputFile(const fs::path& path) : path_(path) {
+  if (path.empty()) FailErrno(path, ENOENT);
+  // Opening a FIFO for reading waits for a writer, and opening a device can
+  // do things of its own: look first, open only a regular file.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) FailErrno(path, errno);
+  if (!S_ISREG(st.st_mode)) FailNotRegular(path, st.st_mode);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) FailErrno(path, errno);
+  if (::fstat(fd_, &st) != 0) {
+    int e = errno;
+    ::close(fd_);
+    fd_ = -1;
+    FailErrno(path, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    FailNotRegular(path, st.st_mode);
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int InputFile::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+std::string InputFile::ReadAll(std::uint64_t maxBytes) {
+  auto tooBig = [&] { throw InputFileError(path_, InputFailure::TooBig, EFBIG, maxBytes); };
+  if (size_ > maxBytes) tooBig();
+  std::string data;
+  try {
+    data.reserve(static_cast<std::size_t>(size_));
+    char buf[1 << 16];
+    for (;;) {
+      ssize_t r = ::read(fd_, buf, sizeof buf);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        FailErrno(path_, errno);
+      }
+      if (r == 0) break;
+      // The file may have grown since it was opened.
+      if (static_cast<std::uint64_t>(r) > maxBytes - data.size()) tooBig();
+      data.append(buf, static_cast<std::size_t>(r));
+    }
+  } catch (const std::bad_alloc&) {
+    throw InputFileError(path_, InputFailure::NoMemory, ENOMEM);
+  }
+  return data;
+}
+
+std::string ReadInputFile(const fs::path& path, std::uint64_t maxBytes) {
+  InputFile f(path);
+  return f.ReadAll(maxBytes);
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,79 @@
+#include "core/export/CsvWriter.h"
+
+#include "core/export/ExportCommon.h"
+
+namespace phoneloc {
+
+namespace {
+// "-5" and "+3.5" are numbers, and stay as they are.
+bool IsPlainNumber(std::string_view s) {
+  bool digit = false, point = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '.' && !point) point = true;
+    else return false;
+  }
+  return digit;
+}
+
+bool LooksLikeFormula(std::string_view v) {
+  if (v.empty()) return false;
+  switch (v[0]) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    case '+':
+    case '-':
+      return !IsPlainNumber(v.substr(1));
+    default:
+      return false;
+  }
+}
+
+void PutField(std::string& out, std::string_view v) {
+  // A spreadsheet opening the file would run it as a formula; the
+  // apostrophe makes it a text there, shown with the apostrophe.
+  std::string inert;
+  if (LooksLikeFormula(v)) {
+    inert.reserve(v.size() + 1);
+    inert.push_back('\'');
+    inert.append(v);
+    v = inert;
+  }
+  if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(v);
+    return;
+  }
+  out.push_back('"');
+  for (char c : v) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+}  // namespace
+
+void WriteCsv(const ExportSource& source, const std::filesystem::path& file) {
+  const std::size_t cols = source.ColumnCount(), rows = source.RowCount();
+  AtomicFile f(file);
+  exporting::OutBuffer out(f);
+  out.Put("\xEF\xBB\xBF");
+  for (std::size_t r = 0; r <= rows; ++r) {
+    std::string& buf = out.Text();
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (c > 0) buf.push_back(',');
+      const std::string_view v = r == 0 ? source.Caption(c) : source.Cell(r - 1, c);
+      // A lone empty field would make an empty line, which readers skip.
+      if (cols == 1 && v.empty()) buf.append("\"\"");
+      else PutField(buf, v);
+    }
+    buf.append("\r\n");
+    out.MaybeFlush();
+  }
+  out.Flush();
+  f.Commit();
+}
+
+}  // namespace phoneloc

@@ -1,0 +1,139 @@
+#include "core/base/Codec.h"
+#include "core/export/ExportCommon.h"
+
+#include <algorithm>
+
+#include "core/base/Text.h"
+
+namespace phoneloc::exporting {
+
+void OutBuffer::Flush() {
+  if (buf_.empty()) return;
+  file_.Write(buf_);
+  flushed_ += buf_.size();
+  buf_.clear();
+}
+
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  std::size_t n;
+  char32_t cp, min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, cp = c & 0x1F, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, cp = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (s.size() - i < n) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += n;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  phoneloc::AppendUtf8(out, cp);
+}
+
+namespace {
+// Plain ASCII needs neither escaping nor checking, and it is most of the
+// data, so it is copied in runs.
+template <class Special>
+void Transform(std::string& out, std::string_view text, Special special) {
+  std::size_t run = 0, i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(run, i - run));
+    const char32_t cp = NextCodePoint(text, i);
+    special(cp);
+    run = i;
+  }
+  out.append(text.substr(run));
+}
+}  // namespace
+
+void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
+  Transform(out, text, [&](char32_t cp) {
+    switch (cp) {
+      case '&': out += "&amp;"; return;
+      case '<': out += "&lt;"; return;
+      case '>': out += "&gt;"; return;
+      case '"': out += "&quot;"; return;
+      case '\r': out += "&#13;"; return;
+      case '\t':
+        if (attribute) out += "&#9;";
+        else out.push_back('\t');
+        return;
+      case '\n':
+        if (attribute) out += "&#10;";
+        else out.push_back('\n');
+        return;
+      default:
+        if (XmlAllows(cp)) AppendUtf8(out, cp);
+    }
+  });
+}
+
+std::string_view CutUtf16Units(std::string_view text, std::size_t maxUnits) {
+  // Every UTF-16 unit takes at least one UTF-8 byte.
+  if (text.size() <= maxUnits) return text;
+  std::size_t units = 0, i = 0;
+  while (i < text.size()) {
+    std::size_t next = i;
+    const std::size_t need = NextCodePoint(text, next) >= 0x10000 ? 2 : 1;
+    if (units + need > maxUnits) break;
+    units += need;
+    i = next;
+  }
+  return text.substr(0, i);
+}
+
+std::vector<std::size_t> ColumnPositions(const ExportSource& source, std::uint64_t* cellBytes) {
+  const std::size_t cols = source.ColumnCount(), rows = source.RowCount();
+  std::vector<std::size_t> widths(cols);
+  for (std::size_t c = 0; c < cols; ++c) widths[c] = Positions(source.Caption(c));
+  std::uint64_t bytes = 0;
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::string_view v = source.Cell(r, c);
+      bytes += v.size();
+      // Positions are at most twice the bytes; most cells are narrower than
+      // the column and need no count.
+      if (v.size() * 2 > widths[c]) widths[c] = std::max(widths[c], Positions(v));
+    }
+  if (cellBytes) *cellBytes += bytes;
+  return widths;
+}
+
+double SheetColumnChars(std::size_t positions) {
+  return static_cast<double>(std::clamp<std::size_t>(positions + 2, 4, 60));
+}
+
+std::string SheetName(std::size_t index) { return "Sheet" + std::to_string(index + 1); }
+
+}  // namespace phoneloc::exporting

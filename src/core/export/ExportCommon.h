@@ -1,0 +1,87 @@
+#pragma once
+// What the export writers share. Only the writers in this folder use it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/AtomicFile.h"
+#include "core/export/ExportSource.h"
+
+namespace phoneloc::exporting {
+
+// Hands the output to the file in large pieces: a million rows then cost
+// one buffer instead of a second copy of the whole file in memory.
+class OutBuffer {
+ public:
+  explicit OutBuffer(AtomicFile& file) : file_(file) { buf_.reserve(kChunk + kChunk / 4); }
+  void Put(std::string_view s) {
+    buf_.append(s);
+    MaybeFlush();
+  }
+  void Put(char c) {
+    buf_.push_back(c);
+    MaybeFlush();
+  }
+  void Blanks(std::size_t n) {
+    buf_.append(n, ' ');
+    MaybeFlush();
+  }
+  // For writers that append piece by piece; they call MaybeFlush after.
+  std::string& Text() { return buf_; }
+  void MaybeFlush() {
+    if (buf_.size() >= kChunk) Flush();
+  }
+  void Flush();
+  // Bytes put so far, flushed or not.
+  std::uint64_t Offset() const { return flushed_ + buf_.size(); }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  AtomicFile& file_;
+  std::string buf_;
+  std::uint64_t flushed_ = 0;
+};
+
+// The code point starting at s[i]; i moves past it. A malformed sequence
+// (stray byte, overlong form, surrogate, cut off) yields U+FFFD and moves one
+// byte, so damaged text still ends up as valid UTF-8.
+char32_t NextCodePoint(std::string_view s, std::size_t& i);
+void AppendUtf8(std::string& out, char32_t cp);
+
+// XML 1.0 has no way to carry most C0 controls, U+FFFE and U+FFFF, not even
+// as references.
+inline bool XmlAllows(char32_t cp) {
+  if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+  return cp != 0xFFFE && cp != 0xFFFF;
+}
+
+// Escaped for XML or HTML text, or for a double-quoted attribute value when
+// attribute is set. A parser turns a raw CR into LF, and in attributes also
+// TAB and LF into blanks, so those go as character references to come back
+// unchanged. Characters XmlAllows refuses are left out.
+void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute);
+
+// The longest head of the text that takes at most maxUnits UTF-16 units,
+// the measure of the spreadsheets' 32,767-character cell limit.
+std::string_view CutUtf16Units(std::string_view text, std::size_t maxUnits);
+inline constexpr std::size_t kSheetCellMaxUnits = 32767;
+
+// The widest text of each column in positions (see Positions), captions
+// included; with the bytes of all cell texts added to *cellBytes if given.
+std::vector<std::size_t> ColumnPositions(const ExportSource& source, std::uint64_t* cellBytes = nullptr);
+
+// A spreadsheet column width, in characters, that shows a text of the given
+// positions: a little room on top, but one very long cell must not make a
+// column wider than the screen.
+double SheetColumnChars(std::size_t positions);
+
+// Data rows go to as many sheets as their limit needs; an empty result still
+// has one sheet with the captions.
+inline std::size_t SheetCount(std::size_t rows, std::size_t dataRowsPerSheet) {
+  return rows == 0 ? 1 : (rows + dataRowsPerSheet - 1) / dataRowsPerSheet;
+}
+std::string SheetName(std::size_t index);  // "Sheet1" for index 0
+
+}  // namespace phoneloc::exporting

@@ -1,0 +1,29 @@
+#pragma once
+// The Excel 97-2003 export (.xls): a BIFF8 workbook in a compound file,
+// written without a library.
+//
+// Every cell is a text cell (LABELSST into one shared string table), so
+// numbers keep their leading zeros and all their digits. Captions (bold) are
+// in row 1 of every sheet. A BIFF8 sheet holds 65,536 rows; more data rows
+// continue on "Sheet2" and so on, each again with the captions. At most 256
+// columns; a text is cut at 32,767 characters, the limit of an Excel cell.
+//
+// Memory: the shared string table and an index of its texts stay in memory
+// (each distinct text once); the cell records stream to disk. The rows are
+// read twice: once to collect the texts and the column widths, once to
+// write the cells.
+#include <cstddef>
+#include <filesystem>
+
+#include "core/export/ExportSource.h"
+
+namespace phoneloc {
+
+inline constexpr std::size_t kXlsDataRowsPerSheet = 65536 - 1;
+
+// Throws std::exception on failure; an existing file is then left as it was.
+// dataRowsPerSheet is smaller only in tests.
+void WriteXls(const ExportSource& source, const std::filesystem::path& file,
+              std::size_t dataRowsPerSheet = kXlsDataRowsPerSheet);
+
+}  // namespace phoneloc

@@ -1,0 +1,24 @@
+#pragma once
+// The Excel 2007+ export (.xlsx), through libxlsxwriter in its
+// constant-memory mode: rows go to disk as they are written.
+//
+// Every cell is a text cell, so numbers keep their leading zeros and all
+// their digits. Captions (bold) are in row 1 of every sheet. A sheet holds
+// 1,048,576 rows; more data rows continue on "Sheet2" and so on, each again
+// with the captions. Control characters are stored as Excel escapes them
+// (_x0001_); U+FFFE and U+FFFF, which XML cannot carry, are left out.
+#include <cstddef>
+#include <filesystem>
+
+#include "core/export/ExportSource.h"
+
+namespace phoneloc {
+
+inline constexpr std::size_t kXlsxDataRowsPerSheet = 1048576 - 1;
+
+// Throws std::exception on failure; an existing file is then left as it was.
+// dataRowsPerSheet is smaller only in tests.
+void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
+               std::size_t dataRowsPerSheet = kXlsxDataRowsPerSheet);
+
+}  // namespace phoneloc

@@ -1,0 +1,29 @@
+#pragma once
+// Removing repeated numbers from the result table: a row goes when its
+// phone text, compared without regard to letter case and otherwise exactly
+// as stored, already occurred on an earlier row.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/lookup/BatchRun.h"
+#include "core/lookup/ResultTable.h"
+
+namespace phoneloc {
+
+inline constexpr char kNothingToDedup[] = "无待去重数据！";
+inline constexpr char kNoPhoneColumn[] = "未正确获得去重号码列！";
+
+// Unicode simple case folding of a UTF-8 text (ASCII without a library call).
+std::string FoldCase(std::string_view utf8);
+
+// Removes the later rows with an already seen text in the given field,
+// keeping the table's order. Returns the number of rows removed.
+std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field);
+
+// The de-duplication command: the checks and their warnings, the pass with
+// the window's grid suspended, and the count reported. Returns the number
+// removed, or -1 when a check stopped it.
+long DeduplicateNumbers(ResultTable& table, BatchHost& host);
+
+}  // namespace phoneloc

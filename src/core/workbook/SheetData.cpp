@@ -1,0 +1,82 @@
+#include "core/workbook/SheetData.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace phoneloc {
+
+namespace {
+
+// Frees the spare room of a vector grown by doubling when it is large. The
+// copy this takes briefly needs both, so a little spare room stays.
+template <typename V>
+void Trim(V& v) {
+  if (v.capacity() > v.size() + v.size() / 2) v.shrink_to_fit();
+}
+
+}  // namespace
+
+void SheetBuilder::Unsort() {
+  std::vector<std::uint32_t>& starts = data_.rowFirst_;
+  rowOf_.assign(data_.slots_.size(), 0);
+  for (std::size_t r = 0; r < starts.size(); ++r) {
+    std::size_t end = r + 1 < starts.size() ? starts[r + 1] : data_.slots_.size();
+    std::fill(rowOf_.begin() + starts[r], rowOf_.begin() + static_cast<std::ptrdiff_t>(end),
+              static_cast<std::uint32_t>(r + 1));
+  }
+  starts.clear();
+  sorted_ = false;
+}
+
+SheetData SheetBuilder::Finish(std::vector<double> widthsPoints, double defaultWidthPoints) {
+  using Slot = SheetData::Slot;
+  std::vector<Slot>& slots = data_.slots_;
+  std::vector<std::uint32_t>& starts = data_.rowFirst_;
+  if (!sorted_) {
+    // Order by row and column, the later of two cells at one place winning,
+    // hence the stable sort; then drop the cells without text.
+    std::vector<std::uint32_t> order(slots.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return rowOf_[a] != rowOf_[b] ? rowOf_[a] < rowOf_[b] : slots[a].Col() < slots[b].Col();
+    });
+    std::vector<Slot> kept;
+    kept.reserve(slots.size());
+    starts.clear();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      std::uint32_t k = order[i];
+      bool overridden = i + 1 < order.size() && rowOf_[order[i + 1]] == rowOf_[k] &&
+                        slots[order[i + 1]].Col() == slots[k].Col();
+      if (overridden || slots[k].Len() == 0) continue;
+      while (starts.size() < rowOf_[k]) starts.push_back(static_cast<std::uint32_t>(kept.size()));
+      kept.push_back(slots[k]);
+    }
+    slots.swap(kept);
+    rowOf_.clear();
+    rowOf_.shrink_to_fit();
+  }
+  // Rows get a start only up to the last one holding text.
+  const std::size_t rows = starts.size();
+  starts.push_back(static_cast<std::uint32_t>(slots.size()));
+  std::uint32_t cols = 0;
+  for (const Slot& s : slots) cols = std::max(cols, s.Col());
+  // The text is left as it grew: copying it to trim it would be the
+  // highest point of memory use of the whole read.
+  Trim(slots);
+  Trim(starts);
+
+  data_.rows_ = rows;
+  data_.cols_ = cols;
+  if (moreSkipped_ > 0)
+    data_.skipped_.push_back("and " + std::to_string(moreSkipped_) + " more parts skipped in the same way");
+  data_.widths_ = std::move(widthsPoints);
+  data_.defaultWidth_ = defaultWidthPoints;
+  SheetData out = std::move(data_);
+  data_ = SheetData();
+  sorted_ = true;
+  lastKey_ = 0;
+  moreSkipped_ = 0;
+  return out;
+}
+
+}  // namespace phoneloc

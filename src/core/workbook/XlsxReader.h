@@ -1,0 +1,19 @@
+#pragma once
+// Excel 2007 and later workbooks (.xlsx, .xlsm): the sheet shown first when
+// the workbook opens. The sheet is streamed, never held as a document tree,
+// and every size taken from the file is bounded, so a hostile file ends in
+// a WorkbookError rather than in exhausted memory.
+#include <filesystem>
+#include <string_view>
+
+#include "core/workbook/SheetData.h"
+
+namespace phoneloc {
+
+// Throws WorkbookError when the file cannot be read.
+SheetData ReadXlsx(const std::filesystem::path& file);
+
+// The same from the bytes of a file already in memory.
+SheetData ReadXlsxBytes(std::string_view bytes);
+
+}  // namespace phoneloc

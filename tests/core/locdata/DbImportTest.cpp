@@ -1,0 +1,661 @@
+#include "core/locdata/DbImport.h"
+#include "core/base/InputFile.h"
+#include "core/lookup/LocationCache.h"
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <sys/stat.h>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Codec.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/DBPkg.h"
+#include "core/locdata/DbInfo.h"
+#include "core/lookup/LocationDatabase.h"
+#include "support/TempDir.h"
+
+namespace phoneloc {
+namespace {
+
+using test::TempDir;
+
+// ---- phone.dat fixtures ----------------------------------------------------
+
+void PutLe32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+struct DatEntry {
+  std::uint32_t prefix;
+  std::size_t record;  // index into the records
+  std::uint8_t type;
+};
+
+struct Dat {
+  std::string bytes;
+  std::vector<std::uint32_t> recordAt;
+  std::size_t indexAt = 0;
+  std::size_t EntryAt(std::size_t k) const { return indexAt + 9 * k; }
+};
+
+Dat MakeDat(std::string_view version, const std::vector<std::string>& records,
+            const std::vector<DatEntry>& entries) {
+  Dat d;
+  d.bytes = std::string(version.substr(0, 4)) + std::string(8 - std::min<std::size_t>(4, version.size()), '\0');
+  for (const auto& r : records) {
+    d.recordAt.push_back(static_cast<std::uint32_t>(d.bytes.size()));
+    d.bytes += r;
+    d.bytes += '\0';
+  }
+  d.indexAt = d.bytes.size();
+  PutLe32(d.bytes, 4, static_cast<std::uint32_t>(d.indexAt));
+  for (const auto& e : entries) {
+    std::string entry(9, '\0');
+    PutLe32(entry, 0, e.prefix);
+    PutLe32(entry, 4, d.recordAt.at(e.record));
+    entry[8] = static_cast<char>(e.type);
+    d.bytes += entry;
+  }
+  return d;
+}
+
+const std::vector<std::string> kRecords = {"北京|北京|100000|010", "江苏|常州|213000|0519",
+                                           "广东|深圳|518000|0755"};
+
+Dat SampleDat() {
+  return MakeDat("2210", kRecords, {{1391234, 1, 1}, {1380013, 0, 1}, {1300000, 0, 2}, {1890755, 2, 3}});
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ImportError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// A row with only NUM and PROVINCE set, for tests about row identity.
+LocationRow Row(std::string num, std::string province = {}) {
+  LocationRow r;
+  r.num = std::move(num);
+  r.province = std::move(province);
+  return r;
+}
+
+// ---- phone.dat -------------------------------------------------------------
+
+TEST(PhoneDatTest, ReadsRecordsInIndexOrderWithTheirCardTypes) {
+  ParsedSource s = ParsePhoneDat(SampleDat().bytes, "a.dat");
+  EXPECT_EQ(s.date, "2022-10");
+  EXPECT_EQ(s.duplicates, 0u);
+  std::vector<LocationRow> want = {
+      {"1391234", "江苏", "常州", "0519", "213000", "中国移动"},
+      {"1380013", "北京", "北京", "010", "100000", "中国移动"},
+      {"1300000", "北京", "北京", "010", "100000", "中国联通"},
+      {"1890755", "广东", "深圳", "0755", "518000", "中国电信"},
+  };
+  EXPECT_EQ(s.rows, want);
+}
+
+TEST(PhoneDatTest, EveryTypeByteHasAName) {
+  const std::vector<std::pair<unsigned, std::string>> cases = {
+      {1, "中国移动"}, {2, "中国联通"}, {3, "中国电信"}, {4, "中国电信虚拟运营商"},
+      {5, "中国联通虚拟运营商"}, {6, "中国移动虚拟运营商"}, {7, "中国广电"},
+      {8, "中国广电虚拟运营商"}, {0, "未知"}, {9, "未知"}, {255, "未知"},
+  };
+  std::vector<DatEntry> entries;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    entries.push_back({static_cast<std::uint32_t>(1700000 + i), 0, static_cast<std::uint8_t>(cases[i].first)});
+  ParsedSource s = ParsePhoneDat(MakeDat("2301", kRecords, entries).bytes, "t.dat");
+  ASSERT_EQ(s.rows.size(), cases.size());
+  EXPECT_EQ(s.unknownCardTypes, 3u);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(CardTypeName(cases[i].first), cases[i].second) << cases[i].first;
+    EXPECT_EQ(s.rows[i].runComp, cases[i].second) << cases[i].first;
+  }
+}
+
+TEST(PhoneDatTest, VersionBecomesTheDate) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2210", "2022-10"}, {"1901", "2019-01"}, {"2213", "2213"},   {"2200", "2200"},
+      {"v1.2", "v1.2"},     {std::string("23\0\0", 4), "23"},   {std::string(4, '\0'), ""}, {" 2210 ", "2022-10"},
+  };
+  for (const auto& [version, date] : cases) EXPECT_EQ(VersionToDate(version), date) << version;
+}
+
+TEST(PhoneDatTest, GbkRecordsAndExtraFieldsAndEmptyFields) {
+  Dat d = MakeDat("2306", {Utf8ToGbk("内蒙古|呼和浩特|010000|0471|附加"), Utf8ToGbk("||||")},
+                  {{1474710, 0, 2}, {1999999, 1, 7}});
+  ParsedSource s = ParsePhoneDat(d.bytes, "gbk.dat");
+  ASSERT_EQ(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[0], (LocationRow{"1474710", "内蒙古", "呼和浩特", "0471", "010000", "中国联通"}));
+  EXPECT_EQ(s.rows[1], (LocationRow{"1999999", "", "", "", "", "中国广电"}));
+}
+
+TEST(PhoneDatTest, DuplicatePrefixKeepsTheFirstAndIsCounted) {
+  Dat d = MakeDat("2210", kRecords, {{1380013, 0, 1}, {1391234, 1, 1}, {1380013, 2, 3}, {1380013, 1, 2}});
+  ParsedSource s = ParsePhoneDat(d.bytes, "dup.dat");
+  ASSERT_EQ(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[0].city, "北京");
+  EXPECT_EQ(s.duplicates, 2u);
+}
+
+TEST(PhoneDatTest, AnEmptyIndexGivesNoRows) {
+  ParsedSource s = ParsePhoneDat(MakeDat("2210", kRecords, {}).bytes, "e.dat");
+  EXPECT_TRUE(s.rows.empty());
+}
+
+TEST(PhoneDatTest, MalformedFilesNameTheFileAndTheByte) {
+  const Dat base = SampleDat();
+  const std::string idx = std::to_string(base.indexAt);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"truncated header", [](std::string& b) { b.resize(5); }, "bad.dat: byte 5: the file is truncated"},
+      {"empty file", [](std::string& b) { b.clear(); }, "bad.dat: byte 0: the file is truncated"},
+      {"index past the end",
+       [](std::string& b) { PutLe32(b, 4, static_cast<std::uint32_t>(b.size() + 1)); },
+       "bad.dat: byte 4: index offset " + std::to_string(base.bytes.size() + 1) + " is outside the file"},
+      {"index inside the header", [](std::string& b) { PutLe32(b, 4, 3); },
+       "bad.dat: byte 4: index offset 3 is outside the file"},
+      {"cut inside the index", [](std::string& b) { b.resize(b.size() - 4); },
+       "bad.dat: byte " + std::to_string(base.EntryAt(3)) + ": the file is truncated inside an index entry (5 of 9"},
+      {"cut inside the records",
+       [&](std::string& b) { b.resize(base.indexAt - 2); },
+       "bad.dat: byte 4: index offset " + idx + " is outside the file"},
+      {"no entry usable",
+       [&](std::string& b) {
+         for (std::size_t k = 0; k < 4; ++k) PutLe32(b, base.EntryAt(k), 2000000 + static_cast<std::uint32_t>(k));
+       },
+       "bad.dat: byte " + std::to_string(base.EntryAt(0)) +
+           ": none of the 4 index entries is usable; the first: prefix 2000000 is not a mobile prefix"},
+  };
+  for (const auto& c : cases) {
+    std::string b = base.bytes;
+    c.damage(b);
+    std::string msg = ErrorOf([&] { ParsePhoneDat(b, "bad.dat"); });
+    EXPECT_EQ(msg.rfind(c.expected, 0), 0u) << c.what << "\n" << msg;
+    EXPECT_EQ(msg.find('\n'), std::string::npos) << c.what;
+  }
+}
+
+TEST(PhoneDatTest, ABadIndexEntryIsSkippedAndCounted) {
+  const Dat base = SampleDat();
+  // Each damages one entry, or the record only that entry points to.
+  struct Case {
+    const char* what;
+    std::size_t entry;
+    std::function<void(std::string&)> damage;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"six-digit prefix", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1), 999999); },
+       "prefix 999999 is not a mobile prefix from 1000000 to 1999999"},
+      {"eight-digit prefix", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1), 10000000); },
+       "prefix 10000000 is not a mobile prefix"},
+      {"prefix of a landline", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1), 2000000); },
+       "prefix 2000000 is not a mobile prefix"},
+      {"record offset in the index", 1,
+       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.indexAt)); },
+       "record offset " + std::to_string(base.indexAt) + " is outside the record area"},
+      {"record offset past the end", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, 0xFFFFFFF0u); },
+       "record offset 4294967280 is outside the record area"},
+      {"record offset in the header", 1, [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, 4); },
+       "record offset 4 is outside the record area"},
+      {"record offset inside a record", 1,
+       [&](std::string& b) { PutLe32(b, base.EntryAt(1) + 4, static_cast<std::uint32_t>(base.recordAt[1] + 3)); },
+       "record offset " + std::to_string(base.recordAt[1] + 3) + " points inside a record"},
+      {"record without NUL", 3, [&](std::string& b) { b[base.indexAt - 1] = 'x'; },
+       "the record at byte " + std::to_string(base.recordAt[2]) + " has no terminating NUL"},
+      {"too few fields", 0,
+       [&](std::string& b) { b[base.recordAt[1] + std::string("江苏|常州|213000").size()] = '/'; },
+       "the record \"江苏|常州|213000/0519\" at byte " + std::to_string(base.recordAt[1]) + " has 3 fields"},
+  };
+  const std::vector<std::string> all = {"1391234", "1380013", "1300000", "1890755"};
+  for (const auto& c : cases) {
+    std::string b = base.bytes;
+    c.damage(b);
+    ParsedSource s;
+    ASSERT_NO_THROW(s = ParsePhoneDat(b, "bad.dat")) << c.what;
+    EXPECT_EQ(s.skipped, 1u) << c.what;
+    EXPECT_EQ(s.skippedAt, std::vector<std::size_t>{base.EntryAt(c.entry)}) << c.what;
+    EXPECT_EQ(s.firstSkipReason.rfind(c.reason, 0), 0u) << c.what << "\n" << s.firstSkipReason;
+    std::vector<std::string> nums, want = all;
+    for (const auto& r : s.rows) nums.push_back(r.num);
+    want.erase(want.begin() + static_cast<long>(c.entry));
+    EXPECT_EQ(nums, want) << c.what;
+  }
+
+  // Many bad entries: all counted, the first few offsets kept.
+  std::vector<DatEntry> entries;
+  for (std::uint32_t i = 0; i < 8; ++i) entries.push_back({3000000 + i, 0, 1});
+  entries.push_back({1380013, 0, 1});
+  const Dat many = MakeDat("2210", kRecords, entries);
+  ParsedSource s = ParsePhoneDat(many.bytes, "many.dat");
+  ASSERT_EQ(s.rows.size(), 1u);
+  EXPECT_EQ(s.rows[0].num, "1380013");
+  EXPECT_EQ(s.skipped, 8u);
+  ASSERT_EQ(s.skippedAt.size(), kSkippedOffsetsKept);
+  for (std::size_t k = 0; k < kSkippedOffsetsKept; ++k) EXPECT_EQ(s.skippedAt[k], many.EntryAt(k));
+}
+
+TEST(PhoneDatTest, RecordAreaStartingWithAByteOrderMark) {
+  // The BOM sits where the first record would begin; entries point at it
+  // or just behind it, and both give the record without the mark.
+  Dat d = MakeDat("2306", {"\xEF\xBB\xBF" "北京|北京|100000|010", "江苏|常州|213000|0519"},
+                  {{1380013, 0, 1}, {1391234, 1, 1}, {1300000, 0, 2}});
+  std::string shifted = d.bytes;
+  PutLe32(shifted, d.EntryAt(2) + 4, d.recordAt[0] + 3);
+  for (const std::string& bytes : {d.bytes, shifted}) {
+    ParsedSource s = ParsePhoneDat(bytes, "bom.dat");
+    EXPECT_EQ(s.skipped, 0u);
+    ASSERT_EQ(s.rows.size(), 3u);
+    EXPECT_EQ(s.rows[0], (LocationRow{"1380013", "北京", "北京", "010", "100000", "中国移动"}));
+    EXPECT_EQ(s.rows[2], (LocationRow{"1300000", "北京", "北京", "010", "100000", "中国联通"}));
+    EXPECT_EQ(s.rows[1].city, "常州");
+  }
+  // An offset into the mark itself is inside a record.
+  std::string intoMark = d.bytes;
+  PutLe32(intoMark, d.EntryAt(2) + 4, d.recordAt[0] + 1);
+  ParsedSource s = ParsePhoneDat(intoMark, "bom.dat");
+  EXPECT_EQ(s.skipped, 1u);
+  EXPECT_EQ(s.rows.size(), 2u);
+}
+
+TEST(PhoneDatTest, NoDamageMakesItReadOutsideTheBuffer) {
+  // Every truncation and many single-byte changes of a valid file must end
+  // in rows or an ImportError; the sanitizer build catches stray reads.
+  const std::string base = SampleDat().bytes;
+  for (std::size_t n = 0; n <= base.size(); ++n) {
+    // Copy into an exact-size buffer so that a read past the end is a heap overflow.
+    std::vector<char> buf(base.begin(), base.begin() + static_cast<long>(n));
+    try {
+      ParsePhoneDat(std::string_view(buf.data(), buf.size()), "cut.dat");
+    } catch (const ImportError&) {
+    }
+  }
+  for (std::size_t at = 0; at < base.size(); ++at)
+    for (unsigned char v : {0x00, 0x01, 0x7C, 0x80, 0xFF}) {
+      std::string b = base;
+      b[at] = static_cast<char>(v);
+      std::vector<char> buf(b.begin(), b.end());
+      try {
+        ParsePhoneDat(std::string_view(buf.data(), buf.size()), "flip.dat");
+      } catch (const ImportError&) {
+      }
+    }
+}
+
+// ---- CSV -------------------------------------------------------------------
+
+// UTF-16LE with BOM, the form spreadsheet programs write as "Unicode text".
+// Characters up to U+FFFF are enough for the fixtures.
+std::string Utf16Le(std::string_view utf8) {
+  std::string out = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t cp;
+    if (c < 0x80) {
+      cp = c;
+      i += 1;
+    } else if (c < 0xE0) {
+      cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      i += 2;
+    } else {
+      cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
+           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      i += 3;
+    }
+    out += static_cast<char>(cp & 0xFF);
+    out += static_cast<char>(cp >> 8);
+  }
+  return out;
+}
+
+TEST(LocationCsvTest, ReadsTheCommonShapes) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<LocationRow> rows;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 with BOM, CR LF",
+       bom + "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1380013,北京,北京,010,100000,中国移动\r\n",
+       {{"1380013", "北京", "北京", "010", "100000", "中国移动"}}},
+      {"other order, letter case, extra and missing columns, no final line break",
+       "id,runcomp, City ,Num,note,Province\n7,中国联通,常州,1391234,x,江苏\n8,,,1300000",
+       {{"1391234", "江苏", "常州", "", "", "中国联通"}, {"1300000", "", "", "", "", ""}}},
+      {"quoted commas, doubled quotes, line breaks inside quotes",
+       "NUM,CITY,RUNCOMP\n\"1380013\",\"北京, 东城\",\"中国\"\"移动\"\"\"\n1380014,\"two\r\nlines\",\"\"\n",
+       {{"1380013", "", "北京, 东城", "", "", "中国\"移动\""}, {"1380014", "", "two\r\nlines", "", "", ""}}},
+      {"GBK",
+       Utf8ToGbk("NUM,PROVINCE,CITY\r\n1474710,内蒙古,呼和浩特\r\n"),
+       {{"1474710", "内蒙古", "呼和浩特", "", "", ""}}},
+      {"blank lines, empty spreadsheet rows, blanks around NUM",
+       "\n\nNUM,CITY\n\n,\n 1380013 ,北京\r\n,,\n",
+       {{"1380013", "", "北京", "", "", ""}}},
+      {"header only", "NUM,CITY\r\n", {}},
+      {"UTF-16 with BOM", Utf16Le("NUM,CITY\r\n1380013,北京\r\n"), {{"1380013", "", "北京", "", "", ""}}},
+  };
+  for (const auto& c : cases) {
+    ParsedSource s = ParseLocationCsv(c.bytes, "t.csv");
+    EXPECT_EQ(s.rows, c.rows) << c.what;
+    EXPECT_EQ(s.date, "") << c.what;
+    EXPECT_EQ(s.duplicates, 0u) << c.what;
+  }
+}
+
+TEST(LocationCsvTest, DuplicatePrefixKeepsTheFirst) {
+  ParsedSource s = ParseLocationCsv("NUM,CITY\n1380013,a\n1380014,b\n1380013,c\n1380013,d\n", "d.csv");
+  ASSERT_EQ(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[0].city, "a");
+  EXPECT_EQ(s.duplicates, 2u);
+}
+
+TEST(LocationCsvTest, MalformedFilesNameTheFileAndTheLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"NUM,CITY\n1380013,a\n138001,b\n", "bad.csv: line 3: NUM \"138001\" is not a seven-digit prefix"},
+      {"NUM,CITY\r\n13800131,a\r\n", "bad.csv: line 2: NUM \"13800131\" is not"},
+      {"NUM,CITY\n1380013,\"a\nb\nc\"\n13800x3,d\n", "bad.csv: line 5: NUM \"13800x3\" is not"},
+      {"CITY,NUM\n北京\n", "bad.csv: line 2: NUM \"\" is not"},
+      {"NUM,CITY\n\"1380\n013\",x\n", "bad.csv: line 2: NUM \"1380?013\" is not"},
+      {"CITY,AREA\n北京,010\n", "bad.csv: line 1: the header row has no NUM column"},
+      {"\n\nPHONE,CITY\n", "bad.csv: line 3: the header row has no NUM column"},
+      {"", "bad.csv: line 1: no header row"},
+      {"NUM,CITY\n1380013,\"a\n1380014,b\n", "bad.csv: line 2: a quoted field is not closed"},
+      {"NUM,CITY\n1380013,\"a\"b\n", "bad.csv: line 2: text follows a closing quote"},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    std::string msg = ErrorOf([&] { ParseLocationCsv(bytes, "bad.csv"); });
+    EXPECT_EQ(msg.rfind(expected, 0), 0u) << bytes << "\n" << msg;
+    EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
+  }
+}
+
+TEST(LocationCsvTest, FormattedTableReadsBackUnchanged) {
+  std::vector<LocationRow> rows = {
+      {"1300000", "", "", "", "", ""},
+      {"1380013", "北京", "北京, 东城", "010", "100000", "中国移动"},
+      {"1380014", "say \"hi\"", "two\r\nlines", " 010 ", "x\ny", "中国联通虚拟运营商"},
+  };
+  std::string csv = FormatLocationCsv(rows);
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1300000,,,,,\r\n", 0), 0u);
+  EXPECT_NE(csv.find("1380013,北京,\"北京, 东城\",010,100000,中国移动\r\n"), std::string::npos);
+  EXPECT_EQ(ParseLocationCsv(csv, "x.csv").rows, rows);
+}
+
+TEST(SourceKindTest, ExtensionFirstThenContent) {
+  const std::string dat = SampleDat().bytes;
+  EXPECT_EQ(DetectSourceKind(dat, "x.dat"), SourceKind::PhoneDat);
+  EXPECT_EQ(DetectSourceKind(dat, "X.DAT"), SourceKind::PhoneDat);
+  EXPECT_EQ(DetectSourceKind(dat, "phone"), SourceKind::PhoneDat);
+  EXPECT_EQ(DetectSourceKind(dat, "x.csv"), SourceKind::Csv);
+  EXPECT_EQ(DetectSourceKind("NUM,CITY\n1380013,a\n", "x.txt"), SourceKind::Csv);
+  EXPECT_EQ(DetectSourceKind("NUM", "data"), SourceKind::Csv);
+  EXPECT_EQ(DetectSourceKind("whatever", "x.dat"), SourceKind::PhoneDat);
+}
+
+// ---- merging and writing ---------------------------------------------------
+
+TEST(MergeTest, LaterSourcesWinAndRowsComeOutSorted) {
+  std::vector<ParsedSource> sources(3);
+  sources[0].rows = {Row("1390000", "a0"), Row("1380000", "a1"), Row("1370000", "a2")};
+  sources[1].rows = {Row("1380000", "b1"), Row("1360000", "b2")};
+  sources[2].rows = {Row("1390000", "c0"), Row("1380000", "c1")};
+  MergedRows m = MergeSources(sources);
+  std::vector<LocationRow> want = {
+      Row("1360000", "b2"), Row("1370000", "a2"), Row("1380000", "c1"), Row("1390000", "c0")};
+  EXPECT_EQ(m.rows, want);
+  EXPECT_EQ(m.replaced, 3u);
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(WriteDatabaseTest, TheProgramReadsTheWrittenDatabase) {
+  TempDir dir;
+  WriteLocationDatabase(dir / "Data.mdb", ParsePhoneDat(SampleDat().bytes, "a.dat").rows, "2022-10");
+  // The schema is exactly the one other tools expect.
+  DBConnection c;
+  c.Open(dir / "Data.mdb");
+  ResultSet schema = ResultSet::Run(c.Handle(), "select sql from sqlite_master order by name");
+  ASSERT_EQ(schema.RowCount(), 2u);
+  EXPECT_EQ(schema.Value(0, 0),
+            "CREATE TABLE T_L_MOBILEDB(NUM TEXT, PROVINCE TEXT, CITY TEXT, AREACODE TEXT, POSTCODE TEXT, RUNCOMP TEXT)");
+  EXPECT_EQ(schema.Value(1, 0), "CREATE TABLE UPDATEDATE(UPDATEDATE TEXT)");
+  c.Close();
+  // The snapshot of the new database is written with it.
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
+  LocationTable snapshot;
+  EXPECT_TRUE(LocationCache(dir / "Data.mdb").Load(DatabaseImage(dir / "Data.mdb"), snapshot));
+  EXPECT_EQ(snapshot.RowCount(), 4u);
+
+  RecordingReporter reporter;
+  AppCore core(dir.path(), reporter);
+  core.InitGlobalObjects();
+  ASSERT_TRUE(core.LoadLocationDatabase());
+  EXPECT_EQ(core.Locations.RowCount(), 4u);
+  bool landline = true;
+  ASSERT_TRUE(core.LookupNumber("+86 139 1234 5678", landline));
+  EXPECT_FALSE(landline);
+  EXPECT_EQ(core.CurrentField(LocField::City), "常州");
+  EXPECT_EQ(core.CurrentField(LocField::RunComp), "中国移动");
+  ASSERT_TRUE(core.LookupNumber("0755-12345678", landline));
+  EXPECT_TRUE(landline);
+  EXPECT_EQ(core.CurrentField(LocField::City), "深圳");
+  std::string caption;
+  core.ShowDatabaseDate(caption);
+  EXPECT_EQ(caption, "    数据库更新日期至：2022-10");
+  EXPECT_TRUE(reporter.boxes.empty());
+}
+
+TEST(WriteDatabaseTest, AnEmptyDateWritesNoDateRow) {
+  TempDir dir;
+  WriteLocationDatabase(dir / "x.mdb", {Row("1380013", "北京")}, "");
+  DatabaseInfo info = ReadDatabaseInfo(dir / "x.mdb");
+  EXPECT_EQ(info.rows, 1u);
+  EXPECT_FALSE(info.hasDate);
+}
+
+TEST(WriteDatabaseTest, AFailedWriteLeavesNoTemporaryFile) {
+  TempDir dir;
+  // A folder in the target's place makes the final rename fail after the
+  // whole database has been written beside it.
+  std::filesystem::create_directory(dir / "Data.mdb");
+  test::WriteFile(dir / "Data.mdb" / "keep", "k");
+  EXPECT_THROW(WriteLocationDatabase(dir / "Data.mdb", {Row("1380013")}, "2022-10"), std::system_error);
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Data.mdb"});
+  EXPECT_EQ(test::ReadFile(dir / "Data.mdb" / "keep"), "k");
+
+  EXPECT_THROW(WriteLocationDatabase(dir / "missing" / "Data.mdb", {}, ""), std::system_error);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(WriteDatabaseTest, ReplacesAnExistingDatabase) {
+  TempDir dir;
+  WriteLocationDatabase(dir / "Data.mdb", {Row("1380013", "old")}, "2020-01");
+  WriteLocationDatabase(dir / "Data.mdb", {Row("1380013", "new"), Row("1380014", "new")}, "2021-01");
+  EXPECT_EQ(ReadLocationRows(dir / "Data.mdb"),
+            (std::vector<LocationRow>{Row("1380013", "new"), Row("1380014", "new")}));
+  EXPECT_EQ(ReadDatabaseInfo(dir / "Data.mdb").date, "2021-01");
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
+  // The snapshot follows the new database, not the old one.
+  LocationTable snapshot;
+  ASSERT_TRUE(LocationCache(dir / "Data.mdb").Load(DatabaseImage(dir / "Data.mdb"), snapshot));
+  EXPECT_EQ(snapshot.RowCount(), 2u);
+}
+
+// Another program writing the same database holds the lock; this writer
+// must wait for it and only then write, and say that it waits.
+TEST(WriteDatabaseTest, ASecondWriterWaitsForTheFirst) {
+  TempDir dir;
+  const std::filesystem::path db = dir / "Data.mdb";
+  auto first = std::make_unique<FileLock>(db);
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> events;
+  auto note = [&](std::string e) {
+    std::lock_guard<std::mutex> g(m);
+    events.push_back(std::move(e));
+    cv.notify_all();
+  };
+  std::thread second([&] {
+    try {
+      WriteLocationDatabase(db, {Row("1380013", "second")}, "2024-01", [&] { note("waiting"); });
+      note("written");
+    } catch (const std::exception& e) {
+      note(std::string("failed: ") + e.what());
+    }
+  });
+  {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return !events.empty(); });
+    EXPECT_EQ(events, std::vector<std::string>{"waiting"});
+  }
+  EXPECT_FALSE(std::filesystem::exists(db)) << "written while another writer held the lock";
+  first.reset();
+  second.join();
+  EXPECT_EQ(events, (std::vector<std::string>{"waiting", "written"}));
+  EXPECT_EQ(ReadLocationRows(db), std::vector<LocationRow>{Row("1380013", "second")});
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Data.mdb", "Data.mdb.cache"}));
+}
+
+// ---- the whole import ------------------------------------------------------
+
+void SetModified(const std::filesystem::path& p, std::time_t t) {
+  const ::utimbuf times{t, t};
+  ASSERT_EQ(::utime(p.c_str(), &times), 0);
+}
+
+TEST(ImportTest, DateComesFromTheOptionThenTheSourcesThenTheFiles) {
+  TempDir dir;
+  test::WriteFile(dir / "old.dat", MakeDat("2210", kRecords, {{1380013, 0, 1}}).bytes);
+  test::WriteFile(dir / "new.dat", MakeDat("2301", kRecords, {{1380014, 0, 1}}).bytes);
+  test::WriteFile(dir / "none.dat", MakeDat(std::string(4, '\0'), kRecords, {{1380015, 0, 1}}).bytes);
+  test::WriteFile(dir / "a.csv", "NUM\n1380016\n");
+  test::WriteFile(dir / "b.csv", "NUM\n1380017\n");
+  // Noon UTC keeps the calendar day the same in every time zone.
+  SetModified(dir / "a.csv", 1710504000);  // 2024-03-15
+  SetModified(dir / "b.csv", 1710504000 - 40 * 86400);
+  SetModified(dir / "none.dat", 1710504000 - 400 * 86400);
+
+  struct Case {
+    std::vector<std::string> sources;
+    std::optional<std::string> option;
+    std::string date;
+  };
+  const std::vector<Case> cases = {
+      {{"old.dat"}, std::nullopt, "2022-10"},
+      {{"new.dat", "old.dat"}, std::nullopt, "2023-01"},
+      {{"old.dat", "a.csv"}, std::nullopt, "2022-10"},
+      {{"old.dat"}, "2024-07-01", "2024-07-01"},
+      {{"b.csv", "a.csv"}, std::nullopt, "2024-03-15"},
+      {{"none.dat", "b.csv"}, std::nullopt, "2024-02-04"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& s : c.sources) paths.push_back(dir / s);
+    ImportSummary s = ImportLocationData(paths, dir / "out.mdb", c.option);
+    EXPECT_EQ(s.date, c.date) << c.sources[0];
+    EXPECT_EQ(ReadDatabaseInfo(dir / "out.mdb").date, c.date) << c.sources[0];
+    EXPECT_EQ(s.rowsWritten, c.sources.size());
+  }
+}
+
+TEST(ImportTest, SourcesOver1GBAreRefusedUnreadAndNothingIsWritten) {
+  TempDir dir;
+  test::WriteFile(dir / "huge.csv", "NUM\n1380016\n");
+  std::filesystem::resize_file(dir / "huge.csv", (1ull << 30) + 1);
+  try {
+    ImportLocationData({dir / "huge.csv"}, dir / "out.mdb", std::nullopt);
+    FAIL() << "no error";
+  } catch (const InputFileError& e) {
+    EXPECT_EQ(e.Kind(), InputFailure::TooBig);
+    EXPECT_NE(std::string(e.what()).find((dir / "huge.csv").string()), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
+}
+
+TEST(ImportTest, ProgressRisesToTheEndAndACancelAtAnyReportLeavesTheTargetAsItWas) {
+  TempDir dir;
+  std::string csv = "NUM,PROVINCE\n";
+  for (int k = 0; k < 20000; ++k) csv += std::to_string(1300000 + k) + ",new\n";
+  test::WriteFile(dir / "big.csv", csv);
+  test::WriteFile(dir / "small.dat", SampleDat().bytes);
+  const std::vector<std::filesystem::path> sources = {dir / "small.dat", dir / "big.csv"};
+  WriteLocationDatabase(dir / "Data.mdb", {Row("1380013", "old")}, "2020-01");
+  const std::string before = test::ReadFile(dir / "Data.mdb");
+  const auto listing = Listing(dir.path());
+
+  std::vector<double> reports;
+  ImportLocationData(sources, dir / "scratch.mdb", std::nullopt, [&](double done) {
+    reports.push_back(done);
+    return true;
+  });
+  // Both sources, the merge, and the rows written in several steps.
+  ASSERT_GE(reports.size(), 6u);
+  EXPECT_EQ(reports.front(), 0.0);
+  EXPECT_LT(reports.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  std::filesystem::remove(dir / "scratch.mdb");
+  std::filesystem::remove(dir / "scratch.mdb.cache");
+
+  for (std::size_t stopAt = 0; stopAt < reports.size(); ++stopAt) {
+    std::size_t seen = 0;
+    EXPECT_THROW(ImportLocationData(sources, dir / "Data.mdb", std::nullopt,
+                                    [&](double) { return seen++ < stopAt; }),
+                 ImportCancelled)
+        << stopAt;
+    EXPECT_EQ(seen, stopAt + 1);
+    EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << stopAt;
+    EXPECT_EQ(Listing(dir.path()), listing) << stopAt;
+  }
+}
+
+// An import source opens like every input file: a FIFO is refused at once
+// with the reason the batch gives, and nothing is written.
+TEST(ImportTest, SourcesThatAreNoRegularFilesAreRefused) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0644), 0);
+  struct Case {
+    std::filesystem::path source;
+    InputFailure kind;
+  } cases[] = {{dir / "pipe.csv", InputFailure::NotRegular},
+               {dir / "missing.csv", InputFailure::Missing},
+               {dir.path(), InputFailure::Folder}};
+  for (const Case& c : cases) {
+    try {
+      ImportLocationData({c.source}, dir / "out.mdb", std::nullopt);
+      ADD_FAILURE() << "no error for " << c.source;
+    } catch (const InputFileError& e) {
+      EXPECT_EQ(e.Kind(), c.kind) << e.what();
+      EXPECT_EQ(e.Reason(), InputFailureReason(c.kind)) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
+  }
+}
+
+}  // namespace
+}  // namespace phoneloc

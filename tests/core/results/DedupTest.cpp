@@ -1,0 +1,88 @@
+#include "core/results/Dedup.h"
+
+#include <gtest/gtest.h>
+
+#include "support/FakeHost.h"
+
+namespace phoneloc {
+namespace {
+
+ResultTable TableOf(const std::vector<std::string>& phones, std::vector<std::string> other = {}) {
+  ResultTable t;
+  t.AddInputField("COL1", "姓名", 100);
+  t.AddInputField("COL2", "手机", 100);
+  t.PhoneField = "COL2";
+  t.Open(nullptr);
+  for (std::size_t i = 0; i < phones.size(); ++i) {
+    std::string_view cells[2] = {i < other.size() ? std::string_view(other[i]) : "x", phones[i]};
+    t.AppendRow(cells, NumberMatch{});
+  }
+  return t;
+}
+
+std::vector<std::string> Phones(const ResultTable& t) {
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < t.RowCount(); ++r) out.emplace_back(t.Value(r, 1));
+  return out;
+}
+
+TEST(DedupTest, KeepsTheFirstOccurrenceOfEachText) {
+  using V = std::vector<std::string>;
+  struct Case {
+    V in, out;
+  } cases[] = {
+      {{"A", "B", "A", "C"}, {"A", "B", "C"}},
+      {{"A", "B", "A", "A"}, {"A", "B"}},
+      {{"1", "2", "3"}, {"1", "2", "3"}},
+      {{"", "1", "", ""}, {"", "1"}},
+      {{"abc", "ABC", "Abc"}, {"abc"}},
+      {{"ÄÖ", "äö", "ΣΑΣ", "σας"}, {"ÄÖ", "ΣΑΣ"}},  // Unicode case folding
+      {{"138-0013-8000", "13800138000", "+8613800138000", " 13800138000"},
+       {"138-0013-8000", "13800138000", "+8613800138000", " 13800138000"}},
+  };
+  for (const auto& c : cases) {
+    ResultTable t = TableOf(c.in);
+    EXPECT_EQ(RemoveDuplicateRows(t, 1), c.in.size() - c.out.size());
+    EXPECT_EQ(Phones(t), c.out);
+  }
+}
+
+TEST(DedupTest, OtherColumnsTravelWithTheirRow) {
+  ResultTable t = TableOf({"1", "2", "1", "3"}, {"a", "b", "c", "d"});
+  RemoveDuplicateRows(t, 1);
+  ASSERT_EQ(t.RowCount(), 3u);
+  EXPECT_EQ(t.Value(2, 0), "d");
+  EXPECT_EQ(t.Value(2, 1), "3");
+}
+
+TEST(DedupTest, CommandChecksAndReports) {
+  test::FakeHost host;
+  ResultTable closed;
+  EXPECT_EQ(DeduplicateNumbers(closed, host), -1);
+  EXPECT_EQ(host.reporter.boxes.back().text, "无待去重数据！");
+  EXPECT_EQ(host.reporter.boxes.back().caption, "警告");
+  EXPECT_EQ(host.reporter.boxes.back().icon, BoxIcon::Warning);
+
+  ResultTable empty = TableOf({});
+  EXPECT_EQ(DeduplicateNumbers(empty, host), -1);
+  EXPECT_EQ(host.reporter.boxes.back().text, "无待去重数据！");
+
+  ResultTable noPhone = TableOf({"1"});
+  noPhone.PhoneField = "  ";
+  EXPECT_EQ(DeduplicateNumbers(noPhone, host), -1);
+  EXPECT_EQ(host.reporter.boxes.back().text, "未正确获得去重号码列！");
+
+  ResultTable t = TableOf({"A", "B", "A", "A"});
+  EXPECT_EQ(DeduplicateNumbers(t, host), 2);
+  EXPECT_EQ(host.reporter.boxes.back().text, "成功去重号码2条！");
+  EXPECT_EQ(host.reporter.boxes.back().caption, "提示");
+  EXPECT_EQ(host.reporter.boxes.back().icon, BoxIcon::Information);
+  EXPECT_TRUE(host.enabled);
+  EXPECT_EQ(host.updating, 0);
+
+  EXPECT_EQ(DeduplicateNumbers(t, host), 0);
+  EXPECT_EQ(host.reporter.boxes.back().text, "成功去重号码0条！");
+}
+
+}  // namespace
+}  // namespace phoneloc

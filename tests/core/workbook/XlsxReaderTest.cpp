@@ -1,0 +1,383 @@
+#include "core/workbook/XlsxReader.h"
+#include "core/base/InputFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "TestPaths.h"
+#include "core/workbook/CellText.h"
+#include "support/Confined.h"
+#include "support/TempDir.h"
+
+namespace phoneloc {
+namespace {
+
+constexpr char kDamaged[] = "文件已损坏或不是有效的Excel 2007工作簿(.xlsx)";
+
+std::filesystem::path Fixture(const std::string& name) {
+  return std::filesystem::path(PHONELOC_FIXTURES_DIR) / "workbooks" / name;
+}
+
+// The fixtures name each case in column A and hold its value in column B.
+std::map<std::string, std::string> ValuesByKey(const SheetData& s) {
+  std::map<std::string, std::string> m;
+  for (std::size_t r = 1; r <= s.RowCount(); ++r) m[std::string(s.Cell(r, 1))] = std::string(s.Cell(r, 2));
+  return m;
+}
+
+struct Expected {
+  const char* key;
+  const char* text;
+};
+
+void ExpectValues(const std::string& file, const std::vector<Expected>& cases) {
+  std::map<std::string, std::string> values = ValuesByKey(ReadXlsx(Fixture(file)));
+  for (const Expected& c : cases) {
+    ASSERT_TRUE(values.count(c.key)) << file << ": no row " << c.key;
+    EXPECT_EQ(values[c.key], c.text) << file << ": " << c.key;
+  }
+}
+
+TEST(XlsxReader, ValuesReadAsTheSpreadsheetShowsThem) {
+  ExpectValues("values.xlsx", {
+                                  {"phone_number", "13800138000"},
+                                  {"phone_text", "13800138000"},
+                                  {"negative", "-42"},
+                                  {"big_whole", "123456789012345"},
+                                  {"sum", "0.3"},
+                                  {"half", "1.5"},
+                                  {"tiny", "0.0000001"},
+                                  {"true", "True"},
+                                  {"false", "False"},
+                                  {"date", "2024-05-01"},
+                                  {"datetime", "2024-05-01 08:30:15"},
+                                  {"chinese", "北京市"},
+                                  {"empty", ""},
+                                  {"after_empty", "x"},
+                              });
+}
+
+TEST(XlsxReader, CellKindsExcelWrites) {
+  ExpectValues("crafted.xlsx", {
+                                   {"rich", "北京市"},
+                                   {"inline", "139 0000 1111"},
+                                   {"inline_rich", "AB"},
+                                   {"formula_number", "2"},
+                                   {"formula_phone", "13800138000"},
+                                   {"formula_text", "ab"},
+                                   {"formula_error", "#DIV/0!"},
+                                   {"bool_true", "True"},
+                                   {"bool_false", "False"},
+                                   {"escaped", "行1\r行2_x0041_"},
+                                   {"spaces", "  a b  "},
+                                   {"date", "2024-05-01"},
+                                   {"date_time", "2024-05-01 08:30:15"},
+                                   {"time_only", "12:00:00"},
+                                   {"text_format", "13800138000"},
+                                   {"not_a_date_format", "45413"},
+                                   {"leap_day", "1900-02-29"},
+                                   {"before_leap_day", "1900-02-28"},
+                                   {"after_leap_day", "1900-03-01"},
+                                   {"float_sum", "0.3"},
+                                   {"exponent_whole", "13800138000"},
+                                   {"beyond_15_digits", "1.23456789012346E+17"},
+                                   {"negative", "-42"},
+                                   {"tiny", "0.0000001"},
+                                   {"iso_date", "2024-05-01 08:30:15"},
+                                   {"no_ref", "5"},
+                               });
+}
+
+TEST(XlsxReader, UsedRangeEndsAtTheLastCellNotAtTheDimension) {
+  // The sheet says A1:Z100; its cells end at row 27, and the empty
+  // formatted cell in C1 adds no column.
+  SheetData s = ReadXlsx(Fixture("crafted.xlsx"));
+  EXPECT_EQ(s.RowCount(), 27u);
+  EXPECT_EQ(s.ColumnCount(), 2u);
+  EXPECT_EQ(s.Cell(27, 1), "no_ref");
+  EXPECT_EQ(s.Cell(1, 3), "");
+  EXPECT_EQ(s.Cell(28, 1), "");
+  EXPECT_EQ(s.Cell(0, 1), "");
+  EXPECT_EQ(s.Cell(1, 4), "");
+}
+
+struct ShapeCase {
+  const char* file;
+  std::size_t rows, cols;
+  std::vector<std::tuple<std::size_t, std::size_t, const char*>> cells;
+};
+
+TEST(XlsxReader, SheetShapes) {
+  const std::vector<ShapeCase> cases = {
+      // Second sheet active, range B2:E5, "手机" twice around a blank column,
+      // numbers stored as numbers and as text, one missing.
+      {"headers.xlsx",
+       5,
+       5,
+       {{1, 1, ""},
+        {2, 2, "姓名"},
+        {2, 3, "手机"},
+        {2, 4, ""},
+        {2, 5, "手机"},
+        {3, 3, "13800138000"},
+        {3, 5, "13900139000"},
+        {4, 3, ""},
+        {4, 5, "13700137000"},
+        {5, 3, "13600136000"}}},
+      {"header_only.xlsx", 1, 2, {{1, 1, "手机"}, {1, 2, "姓名"}}},
+      {"no_header.xlsx", 2, 2, {{1, 1, "13800138000"}, {2, 1, "13900139000"}, {2, 2, "李四"}}},
+      {"hidden_active.xlsx", 1, 1, {{1, 1, "shown"}}},
+      {"date1904.xlsx", 1, 2, {{1, 1, "1904-01-01"}, {1, 2, "2024-05-01"}}},
+      // Excel 2013 and later add an x15:workbookPr of their own namespace
+      // after the real one; it must not switch the 1904 system off again.
+      {"date1904_x15.xlsx", 1, 2, {{1, 1, "1904-01-01"}, {1, 2, "2024-05-01"}}},
+      {"unordered.xlsx", 3, 3, {{1, 1, "again"}, {2, 1, "1"}, {2, 3, "2"}, {3, 2, "third"}, {3, 1, ""}}},
+      {"prefixed.xlsx", 1, 1, {{1, 1, "prefixed"}}},
+  };
+  for (const ShapeCase& c : cases) {
+    SheetData s = ReadXlsx(Fixture(c.file));
+    EXPECT_EQ(s.RowCount(), c.rows) << c.file;
+    EXPECT_EQ(s.ColumnCount(), c.cols) << c.file;
+    for (const auto& [r, col, text] : c.cells) EXPECT_EQ(s.Cell(r, col), text) << c.file << " " << r << "," << col;
+    EXPECT_TRUE(s.Skipped().empty()) << c.file;
+  }
+}
+
+TEST(XlsxReader, FormattedEmptyCellsFarAwayAddNothing) {
+  // Empty cells formatted at XFD1 and XFD1048576 under a dimension of the
+  // whole sheet: two rows of one column, not 17 billion cells.
+  SheetData s = ReadXlsx(Fixture("far_styled_cell.xlsx"));
+  EXPECT_EQ(s.RowCount(), 2u);
+  EXPECT_EQ(s.ColumnCount(), 1u);
+  EXPECT_EQ(s.Cell(1, 1), "手机");
+  EXPECT_EQ(s.Cell(2, 1), "13800138000");
+  EXPECT_EQ(s.Cell(1048576, 16384), "");
+}
+
+TEST(CellText, NumbersAsGeneralShowsThem) {
+  // Excel's General in a column wide enough for 15 digits. LibreOffice
+  // differs in two places: it writes 1E+15 to 9.99E+15 with all digits, and
+  // small numbers always as decimals (0.0000123456789012346).
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<double, const char*>> cases = {
+      // Whole numbers below 1e15 with all their digits, phone numbers first.
+      {13800138000, "13800138000"},
+      {123456789012345, "123456789012345"},
+      {-42, "-42"},
+      {0, "0"},
+      // At most 15 significant digits.
+      {0.1 + 0.2, "0.3"},
+      {1.5, "1.5"},
+      {1.0 / 3, "0.333333333333333"},
+      {12345.678901234567, "12345.6789012346"},
+      {100000000000000.25, "100000000000000"},
+      {0.000123456789012345678, "0.000123456789012346"},
+      {1e-5, "0.00001"},
+      {1e-7, "0.0000001"},
+      {-2.5e-7, "-0.00000025"},
+      {1e-9, "0.000000001"},
+      // From 1e15 on, digits would have to be made up: scientific.
+      {1e15, "1E+15"},
+      {-1e15, "-1E+15"},
+      {1.5e15, "1.5E+15"},
+      {999999999999999.9, "1E+15"},
+      {1234567890123456, "1.23456789012346E+15"},
+      {12345678901234567890.0, "1.23456789012346E+19"},
+      {1e100, "1E+100"},
+      {3.14159265358979e300, "3.14159265358979E+300"},
+      {1.7976931348623157e308, "1.79769313486232E+308"},
+      // Small numbers whose decimals would be longer than that.
+      {1.23456789012346e-5, "1.23456789012346E-05"},
+      {-1.23456789012346e-5, "-1.23456789012346E-05"},
+      {1.5e-12, "1.5E-12"},
+      {1e-10, "1E-10"},
+      {2.2250738585072014e-308, "2.2250738585072E-308"},
+      {5e-324, "4.94065645841247E-324"},
+      {nan, "#NUM!"},
+      {inf, "#NUM!"},
+  };
+  for (const auto& [v, text] : cases) {
+    char buf[cells::kNumberTextMax];
+    EXPECT_EQ(std::string(buf, cells::FormatNumber(v, buf)), text) << v;
+  }
+}
+
+TEST(XlsxReader, ColumnWidthsInPoints) {
+  struct WidthCase {
+    const char* file;
+    std::size_t col;
+    double points;
+  };
+  const std::vector<WidthCase> cases = {
+      // Excel's own default: 8.43 characters, 64 pixels.
+      {"width_default_excel.xlsx", 1, 48},
+      {"width_default_excel.xlsx", 200, 48},
+      // 10 digits: 75 pixels, rounded up to 80.
+      {"width_default_base10.xlsx", 1, 60},
+      // 13.71 characters with padding: 96 pixels.
+      {"width_default_explicit.xlsx", 3, 72},
+      // openpyxl: width 20 is 140 pixels; the rest keep baseColWidth 8.
+      {"values.xlsx", 1, 105},
+      {"values.xlsx", 2, 48},
+      // Excel's width for 20 characters; hidden columns have none.
+      {"crafted.xlsx", 1, 48},
+      {"crafted.xlsx", 2, 108.75},
+      {"crafted.xlsx", 3, 48},
+      {"crafted.xlsx", 4, 0},
+      {"crafted.xlsx", 5, 0},
+      {"crafted.xlsx", 6, 48},
+  };
+  for (const WidthCase& c : cases)
+    EXPECT_DOUBLE_EQ(ReadXlsx(Fixture(c.file)).ColumnWidthPoints(c.col), c.points) << c.file << " col " << c.col;
+}
+
+TEST(XlsxReader, OverlongCellTextIsCutAtACharacter) {
+  SheetData s = ReadXlsx(Fixture("long_text.xlsx"));
+  std::string_view t = s.Cell(1, 1);
+  EXPECT_EQ(t.size(), 32767u * 3);
+  EXPECT_EQ(t.substr(t.size() - 3), "号");
+}
+
+void ExpectError(const std::filesystem::path& file, const std::string& message) {
+  try {
+    ReadXlsx(file);
+    ADD_FAILURE() << file << ": no error";
+  } catch (const WorkbookError& e) {
+    EXPECT_EQ(e.what(), message) << file << " (" << e.Detail() << ")";
+    EXPECT_FALSE(e.Detail().empty()) << file;
+  }
+}
+
+TEST(XlsxReader, UnreadableFilesGiveAMessageForTheUser) {
+  test::TempDir dir;
+  test::WriteFile(dir / "empty.xlsx", "");
+  const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+      {dir / "missing.xlsx", InputFailureReason(InputFailure::Missing)},
+      {dir.path(), InputFailureReason(InputFailure::Folder)},
+      {dir / "empty.xlsx", kDamaged},
+      {Fixture("not_a_zip.xlsx"), kDamaged},
+      {Fixture("no_workbook.xlsx"), kDamaged},
+      {Fixture("truncated.xlsx"), kDamaged},
+      {Fixture("encrypted.xlsx"), "文件已加密（设置了打开密码），请先在Excel中取消密码后再试"},
+      {Fixture("values.xls"), "文件实际是Excel 97-2003工作簿(.xls)格式，与扩展名不符，请另存为.xlsx或改扩展名为.xls后再试"},
+  };
+  for (const auto& [file, message] : cases) ExpectError(file, message);
+}
+
+TEST(XlsxReader, FileWithoutReadPermission) {
+  test::TempDir dir;
+  test::OpenToEveryone(dir.path());
+  std::filesystem::copy_file(Fixture("values.xlsx"), dir / "locked.xlsx");
+  ::chmod((dir / "locked.xlsx").c_str(), 0);
+  // Root reads every file: the read runs as a user that is not root.
+  std::string what = test::RunConfined(test::Confinement::Unprivileged(), [&]() -> std::string {
+    try {
+      ReadXlsx(dir / "locked.xlsx");
+    } catch (const WorkbookError& e) {
+      return e.what();
+    }
+    return "read";
+  });
+  EXPECT_EQ(what, InputFailureReason(InputFailure::NoPermission));
+}
+
+TEST(XlsxReader, HostileWorkbooksEndInAnError) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"hostile_deep_nesting.xlsx", kDamaged},      {"hostile_doctype.xlsx", kDamaged},
+      {"hostile_row_too_far.xlsx", kDamaged},       {"hostile_column_too_far.xlsx", kDamaged},
+      {"hostile_bad_shared_index.xlsx", kDamaged},  {"hostile_bad_cell_ref.xlsx", kDamaged},
+      {"hostile_broken_xml.xlsx", kDamaged},        {"hostile_size_mismatch.xlsx", kDamaged},
+      {"hostile_huge_tag.xlsx", kDamaged},
+      {"hostile_huge_declared.xlsx", "文件太大，无法读取"},
+  };
+  for (const auto& [file, message] : cases) ExpectError(Fixture(file), message);
+}
+
+TEST(XlsxReader, EveryTruncationFails) {
+  std::string bytes = test::ReadFile(Fixture("crafted.xlsx"));
+  ASSERT_GT(bytes.size(), 1000u);
+  for (std::size_t n = 0; n < bytes.size(); n += 13)
+    EXPECT_THROW(ReadXlsxBytes(std::string_view(bytes).substr(0, n)), WorkbookError) << n;
+  EXPECT_EQ(ReadXlsxBytes(bytes).Cell(2, 2), "北京市");
+}
+
+TEST(XlsxReader, DamagedBytesReadOrFailCleanly) {
+  // Stored without compression, so the damage reaches the XML parser.
+  std::string good = test::ReadFile(Fixture("crafted_stored.xlsx"));
+  ASSERT_EQ(ValuesByKey(ReadXlsxBytes(good))["rich"], "北京市");
+  // The sheet part, where damage meets the most code.
+  std::size_t from = good.find("<worksheet"), to = good.find("</worksheet>");
+  ASSERT_LT(from, to);
+  ASSERT_NE(to, std::string::npos);
+  int errors = 0;
+  for (std::size_t i = from; i < to; i += 4) {
+    for (char v : {'<', '\xFF'}) {
+      std::string bad = good;
+      bad[i] = v;
+      try {
+        SheetData s = ReadXlsxBytes(bad);
+        EXPECT_LE(s.RowCount(), 1048576u);
+      } catch (const WorkbookError&) {
+        ++errors;
+      }
+    }
+  }
+  EXPECT_GT(errors, 0);
+}
+
+TEST(SheetData, BuiltRowByRow) {
+  SheetData s;
+  s.Reset(2, 3);
+  for (const char* t : {"a", "", "c", "", "e", ""}) s.AppendCell(t);
+  EXPECT_EQ(s.RowCount(), 2u);
+  EXPECT_EQ(s.ColumnCount(), 3u);
+  const std::vector<std::tuple<std::size_t, std::size_t, const char*>> cells = {
+      {1, 1, "a"}, {1, 2, ""}, {1, 3, "c"}, {2, 1, ""}, {2, 2, "e"}, {2, 3, ""}, {3, 1, ""}, {1, 4, ""}};
+  for (const auto& [r, c, text] : cells) EXPECT_EQ(s.Cell(r, c), text) << r << "," << c;
+  EXPECT_DOUBLE_EQ(s.ColumnWidthPoints(2), 48);
+}
+
+TEST(SheetBuilder, CellsInAnyOrderLaterOneWins) {
+  SheetBuilder b;
+  SheetBuilder::TextRef shared = b.Keep("shared");
+  b.Set(2, 5, "late column");
+  b.Set(2, 1, shared);
+  b.Set(1, 1, "first");
+  b.Set(1, 1, "second");
+  b.Set(4, 2, shared);
+  b.Set(4, 2, std::string_view());  // emptied again: the row adds nothing
+  b.Set(9, 9, std::string_view());  // formatted, empty
+  SheetData s = b.Finish({30}, 60);
+  EXPECT_EQ(s.RowCount(), 2u);
+  EXPECT_EQ(s.ColumnCount(), 5u);
+  EXPECT_EQ(s.Cell(1, 1), "second");
+  EXPECT_EQ(s.Cell(2, 1), "shared");
+  EXPECT_EQ(s.Cell(2, 5), "late column");
+  EXPECT_EQ(s.Cell(2, 3), "");
+  EXPECT_EQ(s.Cell(4, 2), "");
+  EXPECT_DOUBLE_EQ(s.ColumnWidthPoints(1), 30);
+  EXPECT_DOUBLE_EQ(s.ColumnWidthPoints(2), 60);
+}
+
+TEST(SheetBuilder, SparseRowsFindTheirCells) {
+  // Gaps in a row fall back from direct indexing to a search.
+  SheetBuilder b;
+  for (std::uint32_t c = 3; c <= 300; c += 3) b.Set(7, c, std::to_string(c));
+  SheetData s = b.Finish({}, 48);
+  EXPECT_EQ(s.RowCount(), 7u);
+  EXPECT_EQ(s.ColumnCount(), 300u);
+  for (std::size_t c = 1; c <= 300; ++c) EXPECT_EQ(s.Cell(7, c), c % 3 ? "" : std::to_string(c)) << c;
+  EXPECT_EQ(s.Cell(6, 3), "");
+}
+
+}  // namespace
+}  // namespace phoneloc
