@@ -17,7 +17,7 @@ namespace {
 
 std::filesystem::path DatabaseArg(std::vector<std::string>& args, const std::filesystem::path& appDir) {
   auto db = TakeOption(args, "db");
-  return db ? std::filesystem::path(*db) : appDir / kDatabaseFile;
+  return db ? std::filesystem::path(*db) : DatabaseIn(appDir);
 }
 
 std::string PadPositions(std::string_view s, std::size_t width) {
@@ -32,16 +32,17 @@ std::string OnOneLine(std::string_view s) {
   return r;
 }
 
-int Import(std::vector<std::string> args, Streams io) {
-  auto out = TakeOutput(args);
+int Import(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {
+  auto output = TakeOutput(args);
   auto date = TakeOption(args, "date");
   RejectUnknownOptions(args);
-  if (!out) throw UsageError{"db import needs -o OUT"};
   if (args.empty()) throw UsageError{"db import needs at least one source file"};
+  // Without -o the import replaces the database the program reads.
+  const std::string out = output ? *output : ImportTargetIn(appDir).string();
 
   std::vector<std::filesystem::path> sources(args.begin(), args.end());
-  ImportSummary s = ImportLocationData(sources, *out, date, {}, [&] {
-    io.err << "phoneloc-cli: another import is writing " << *out << "; waiting for it to finish\n" << std::flush;
+  ImportSummary s = ImportLocationData(sources, out, date, {}, [&] {
+    io.err << "phoneloc-cli: another import is writing " << out << "; waiting for it to finish\n" << std::flush;
   });
   for (const auto& src : s.sources) {
     io.err << src.name << ": " << (src.kind == SourceKind::PhoneDat ? "phone.dat" : "CSV") << ", "
@@ -57,7 +58,7 @@ int Import(std::vector<std::string> args, Streams io) {
     if (!src.date.empty()) io.err << ", date " << src.date;
     io.err << '\n';
   }
-  io.err << *out << ": " << s.rowsWritten << " rows written";
+  io.err << out << ": " << s.rowsWritten << " rows written";
   if (s.replaced) io.err << " (" << s.replaced << " replaced by later sources)";
   io.err << ", date " << (s.date.empty() ? std::string("(none)") : s.date) << '\n';
   return 0;
@@ -110,7 +111,7 @@ int DbCommand(std::vector<std::string> args, Streams io, const std::filesystem::
   if (args.empty()) throw UsageError{"db needs import, info or export"};
   const std::string sub = args[0];
   args.erase(args.begin());
-  if (sub == "import") return Import(std::move(args), io);
+  if (sub == "import") return Import(std::move(args), io, appDir);
   if (sub == "info") return Info(std::move(args), io, appDir);
   if (sub == "export") return Export(std::move(args), io, appDir);
   throw UsageError{"unknown db command " + sub};

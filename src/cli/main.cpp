@@ -6,6 +6,7 @@
 
 #include "cli/Cli.h"
 #include "cli/FdOutBuf.h"
+#include "core/base/AppFolders.h"
 #include "core/base/AppPaths.h"
 #include "core/base/AtomicFile.h"
 
@@ -20,5 +21,5 @@ int main(int argc, char** argv) {
   phoneloc::cli::FdOutBuf outBuf(1);
   std::ostream out(&outBuf);
   phoneloc::cli::Streams io{std::cin, out, std::cerr, ::isatty(2) != 0};
-  return phoneloc::cli::Run(args, io, phoneloc::ExecutableDir());
+  return phoneloc::cli::Run(args, io, phoneloc::StartApplication(phoneloc::ExecutableDir()));
 }

@@ -280,7 +280,6 @@ TEST_F(DbCommandTest, WrongUsageAndUnreadableDatabases) {
   const std::vector<std::vector<std::string>> usage = {
       {"db"},
       {"db", "frobnicate"},
-      {"db", "import", P("base.dat")},
       {"db", "import", "-o", P("x.mdb")},
       {"db", "import", P("base.dat"), "-o"},
       {"db", "import", P("base.dat"), "-o", P("x.mdb"), "--bogus"},
@@ -305,7 +304,7 @@ TEST_F(DbCommandTest, WrongUsageAndUnreadableDatabases) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "out.csv"));
   }
   Result help = Run({"--help"});
-  for (const char* usageLine : {"db import SOURCE... -o OUT [--date TEXT]", "db info [--db PATH]",
+  for (const char* usageLine : {"db import SOURCE... [-o OUT] [--date TEXT]", "db info [--db PATH]",
                                 "db export [--db PATH] -o FILE.csv"})
     EXPECT_NE(help.out.find(usageLine), std::string::npos) << usageLine;
 }

@@ -1,10 +1,13 @@
 #include "core/base/Config.h"
 
+#include "core/base/AppFolders.h"
 #include "core/base/IniFile.h"
 
 namespace phoneloc {
 
-std::filesystem::path ConfigPath(const std::filesystem::path& appDir) { return appDir / kConfigFile; }
+std::filesystem::path ConfigPath(const std::filesystem::path& appDir) {
+  return MadeUserFolder(appDir, UserFolder::Config) / kConfigFile;
+}
 
 void LoadConfig(const std::filesystem::path& appDir, Pkg& sysParams) {
   IniFile ini(ConfigPath(appDir));

@@ -1,6 +1,7 @@
 #pragma once
-// The settings file config.ini in the application folder and the loaders
-// that copy it into the shared parameter stores.
+// The settings file config.ini (in the application folder, or the user's
+// configuration folder when installed: see AppFolders) and the loaders that
+// copy it into the shared parameter stores.
 #include <filesystem>
 
 #include "core/base/Pkg.h"

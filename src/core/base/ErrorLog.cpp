@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/base/AppFolders.h"
 #include "core/base/Text.h"
 
 namespace phoneloc {
@@ -46,7 +47,7 @@ class Fd {
 void WriteErrorLog(const std::filesystem::path& appDir, std::string_view fileName,
                    std::string_view message) {
   if (TrimCtl(message).empty()) return;
-  const std::filesystem::path path = appDir / std::string(fileName);
+  const std::filesystem::path path = MadeUserFolder(appDir, UserFolder::State) / std::string(fileName);
   Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (fd.get() < 0)
     throw std::system_error(errno, std::generic_category(), "Cannot open file " + path.string());

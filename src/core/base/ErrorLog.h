@@ -1,6 +1,7 @@
 #pragma once
 // The maintainer's log: one line per message, appended to a file in the
-// application folder: date, TAB, time, TAB, message, CR LF.
+// application folder (the user's state folder when installed: see
+// AppFolders): date, TAB, time, TAB, message, CR LF.
 #include <filesystem>
 #include <string_view>
 

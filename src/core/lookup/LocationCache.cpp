@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/base/AppFolders.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
 
@@ -26,10 +27,16 @@ std::string Header(const DatabaseImage& database) { return kMagic + database.Con
 LocationCache::LocationCache(std::filesystem::path database) : cache_(database.string() + ".cache") {}
 
 bool LocationCache::Load(const DatabaseImage& database, LocationTable& out, std::string* problem) const {
+  if (LoadFrom(cache_, database, out, problem)) return true;
+  return !spare_.empty() && LoadFrom(spare_, database, out, problem);
+}
+
+bool LocationCache::LoadFrom(const std::filesystem::path& file, const DatabaseImage& database, LocationTable& out,
+                             std::string* problem) const {
   const std::string key = Header(database);
   std::string bytes;
   try {
-    bytes = ReadInputFile(cache_, MaxSnapshotBytes(database));
+    bytes = ReadInputFile(file, MaxSnapshotBytes(database));
   } catch (const InputFileError& e) {
     if (problem && e.Kind() != InputFailure::Missing) *problem = std::string(e.what()) + "; the snapshot is ignored";
     return false;
@@ -47,8 +54,10 @@ bool LocationCache::Load(const DatabaseImage& database, LocationTable& out, std:
 void LocationCache::Save(const DatabaseImage& database, const LocationTable& table) const noexcept {
   try {
     if (!database.StillCurrent()) return;
+    const std::filesystem::path& target = spare_.empty() ? cache_ : spare_;
+    if (!spare_.empty()) MakeFolder(spare_.parent_path());
     struct stat st {};
-    if (::stat(cache_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
     std::string bytes = Header(database);
     const std::size_t start = bytes.size();
     table.AppendBytes(bytes);
@@ -56,7 +65,7 @@ void LocationCache::Save(const DatabaseImage& database, const LocationTable& tab
     bytes.append(reinterpret_cast<const char*>(&sum), sizeof sum);
     // No fsync: a snapshot torn by a crash fails its checksum and is built
     // again, and the wait would be part of every cold start.
-    AtomicFile file(cache_);
+    AtomicFile file(target);
     file.Write(bytes);
     file.Commit(false);
   } catch (...) {

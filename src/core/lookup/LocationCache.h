@@ -16,6 +16,11 @@ class LocationCache {
  public:
   explicit LocationCache(std::filesystem::path database);
   const std::filesystem::path& Path() const { return cache_; }
+  // For a database in a folder the program must not write to (an installed
+  // copy's own): Load falls back to the spare when the snapshot beside the
+  // database does not fit it, and Save writes the spare only.
+  void UseSpare(std::filesystem::path spare) { spare_ = std::move(spare); }
+  const std::filesystem::path& Spare() const { return spare_; }
   // True when a snapshot of exactly this database content was read. When
   // something other than a readable snapshot file lies under the name (a
   // FIFO, a device, a file far too large), problem says so for the log.
@@ -27,7 +32,11 @@ class LocationCache {
   void Save(const DatabaseImage& database, const LocationTable& table) const noexcept;
 
  private:
+  bool LoadFrom(const std::filesystem::path& file, const DatabaseImage& database, LocationTable& out,
+                std::string* problem) const;
+
   std::filesystem::path cache_;
+  std::filesystem::path spare_;
 };
 
 // Reads the location table of a database that was just written and leaves

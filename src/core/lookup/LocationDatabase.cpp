@@ -1,5 +1,6 @@
 #include "core/lookup/LocationDatabase.h"
 
+#include "core/base/AppFolders.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/InputFile.h"
 #include "core/lookup/LocationCache.h"
@@ -8,8 +9,31 @@
 
 namespace phoneloc {
 
+namespace {
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+std::filesystem::path DatabaseIn(const std::filesystem::path& appDir) {
+  const AppFolders folders = FoldersOf(appDir);
+  if (folders.mode == FolderMode::Installed) {
+    std::filesystem::path own = folders.data / kDatabaseFile;
+    std::error_code ec;
+    if (std::filesystem::exists(own, ec)) return own;
+  }
+  return appDir / kDatabaseFile;
+}
+
+std::filesystem::path ImportTargetIn(const std::filesystem::path& appDir) {
+  return MadeUserFolder(appDir, UserFolder::Data) / kDatabaseFile;
+}
+
 AppCore::AppCore(std::filesystem::path appDir, Reporter& reporter)
-    : DatabasePath(appDir / kDatabaseFile), appDir_(std::move(appDir)), reporter_(&reporter) {}
+    : DatabasePath(DatabaseIn(appDir)), appDir_(std::move(appDir)), reporter_(&reporter) {}
 
 AppCore::~AppCore() = default;
 
@@ -49,6 +73,9 @@ bool AppCore::LoadLocationDatabase() {
       return Locations.IsOpen();
     }
     LocationCache cache(DatabasePath);
+    if (const AppFolders folders = FoldersOf(appDir_);
+        folders.mode == FolderMode::Installed && SameFolder(DatabasePath.parent_path(), folders.app))
+      cache.UseSpare(folders.cache / (std::string(kDatabaseFile) + ".cache"));
     std::string problem;
     if (UseCache && cache.Load(*image, Locations, &problem)) return true;
     if (!problem.empty()) LogQuietly(problem);

@@ -21,6 +21,13 @@ inline constexpr char kErrorLogFile[] = "ErrorLog.txt";
 inline constexpr char kDatabaseLoadFailed[] = "装载本地数据库失败，请联系管理员！";
 inline constexpr char kDateCaptionPrefix[] = "    数据库更新日期至：";
 
+// The database the program reads: in an installed copy the one the user
+// imported, when there is one; else Data.mdb in the application folder.
+std::filesystem::path DatabaseIn(const std::filesystem::path& appDir);
+// Where a database the user imports goes: over Data.mdb in the application
+// folder, or into the user's data folder (made when missing) when installed.
+std::filesystem::path ImportTargetIn(const std::filesystem::path& appDir);
+
 class AppCore {
  public:
   AppCore(std::filesystem::path appDir, Reporter& reporter);
@@ -55,10 +62,11 @@ class AppCore {
   // Logs a message to ErrorLog.txt; a failure of the log itself is swallowed.
   void LogQuietly(std::string_view message) noexcept;
 
-  // The database file; Data.mdb in the application folder unless changed.
+  // The database file; DatabaseIn(appDir) unless changed.
   std::filesystem::path DatabasePath;
   // Keep a snapshot of the location table beside the database for faster
-  // starts (see LocationCache).
+  // starts (see LocationCache); for the database an installed copy ships,
+  // in the user's cache folder when the shipped snapshot does not fit.
   bool UseCache = true;
   // Runs after the location table was read from the database and before
   // its snapshot is written (tests replace the database there).

@@ -1,11 +1,14 @@
 #include "core/web/AdInfo.h"
 
+#include "core/base/AppFolders.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Text.h"
 
 namespace phoneloc {
 
-std::filesystem::path AdInfoPath(const std::filesystem::path& appDir) { return appDir / kAdInfoFile; }
+std::filesystem::path AdInfoPath(const std::filesystem::path& appDir) {
+  return UserFolderOf(appDir, UserFolder::State) / kAdInfoFile;
+}
 
 std::string WithCrLfLines(std::string_view text) {
   std::string out;
@@ -18,7 +21,7 @@ std::string WithCrLfLines(std::string_view text) {
 }
 
 void SaveAdInfo(const std::filesystem::path& appDir, std::string_view page) {
-  WriteFileAtomic(AdInfoPath(appDir), WithCrLfLines(page));
+  WriteFileAtomic(MadeUserFolder(appDir, UserFolder::State) / kAdInfoFile, WithCrLfLines(page));
 }
 
 }  // namespace phoneloc

@@ -1,6 +1,6 @@
 #pragma once
 // ad_info.ini: the promotion settings as the maker's site last sent them,
-// kept in the application folder. Each version reads its own section, so
+// kept in the application folder (the user's state folder when installed). Each version reads its own section, so
 // one file on the server can serve several versions.
 #include <filesystem>
 #include <string>

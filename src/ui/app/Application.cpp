@@ -54,7 +54,7 @@ void Application::RegisterWindowClasses() {
     return new TfrmF_About(owner, c.appDir);
   });
   RegisterWindowClass("TfrmF_DbInfo", [](QWidget* owner, const WindowContext& c) -> TfrmF_BaseFormStyle* {
-    return new TfrmF_DbInfo(owner, c.appDir, c.appDir / phoneloc::kDatabaseFile);
+    return new TfrmF_DbInfo(owner, c.appDir, phoneloc::DatabaseIn(c.appDir));
   });
 }
 

@@ -24,6 +24,7 @@ struct DbUpdater::Outcome {
   enum class Kind { Installed, Cancelled, Failed } kind = Kind::Failed;
   std::string message;
   phoneloc::ImportSummary summary;
+  std::filesystem::path target;
 };
 
 namespace {
@@ -87,7 +88,9 @@ void DbUpdater::Import(const QStringList& files) {
   std::stable_partition(ordered.begin(), ordered.end(), IsPrefixFile);
   std::vector<std::filesystem::path> sources;
   for (const QString& f : ordered) sources.emplace_back(ToCorePath(f));
-  const std::filesystem::path target = window_.Core().DatabasePath;
+  // An installed copy leaves the database it ships alone: the import goes
+  // to the user's data folder and is read from there on.
+  const std::filesystem::path target = phoneloc::ImportTargetIn(window_.AppDir());
 
   SetBusy(true);
   proDbImport->setValue(0);
@@ -99,6 +102,7 @@ void DbUpdater::Import(const QStringList& files) {
   auto lastShown = std::make_shared<std::atomic<int>>(-1);
   worker_ = std::thread([this, sources, target, cancel = cancel_, lastShown, hook = hook_] {
     auto outcome = std::make_shared<Outcome>();
+    outcome->target = target;
     try {
       outcome->summary = phoneloc::ImportLocationData(sources, target, std::nullopt, [&](double done) {
         if (hook) hook();
@@ -161,6 +165,7 @@ void DbUpdater::Conclude() {
   switch (outcome->kind) {
     case Outcome::Kind::Installed: {
       phoneloc::AppCore& core = window_.Core();
+      core.DatabasePath = outcome->target;
       core.LoadLocationDatabase();
       std::string caption = kMainCaption;
       core.ShowDatabaseDate(caption);

@@ -3,6 +3,7 @@
 
 #include "ui/app/Application.h"
 #include "ui/app/F_Main.h"
+#include "core/base/AppFolders.h"
 #include "core/base/AppPaths.h"
 #include "ui/frame/ErrorGuard.h"
 #include "ui/web/WebEngineSetup.h"
@@ -10,7 +11,7 @@
 int main(int argc, char** argv) {
   phoneloc::ui::PrepareWebEngine();
   phoneloc::ui::Application app(argc, argv);
-  const std::filesystem::path appDir = phoneloc::ExecutableDir();
+  const std::filesystem::path appDir = phoneloc::StartApplication(phoneloc::ExecutableDir());
   phoneloc::ui::SetErrorLogFolder(appDir);
   QPointer<phoneloc::ui::TfrmF_Main> window = new phoneloc::ui::TfrmF_Main(appDir);
   window->showMaximized();

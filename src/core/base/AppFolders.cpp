@@ -1,0 +1,143 @@
+#include "core/base/AppFolders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+namespace phoneloc {
+namespace {
+
+constexpr char kProgramName[] = "phoneloc";
+
+std::filesystem::path Key(const std::filesystem::path& app) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(app, ec);
+  if (ec) p = app;
+  p = p.lexically_normal();
+  if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+  return p;
+}
+
+std::filesystem::path Home() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+  return "/";
+}
+
+// A relative value is invalid by the XDG rules and is ignored.
+std::filesystem::path XdgFolder(const char* variable, const char* underHome) {
+  const char* v = std::getenv(variable);
+  const std::filesystem::path base = v && v[0] == '/' ? std::filesystem::path(v) : Home() / underHome;
+  return base / kProgramName;
+}
+
+struct Kept {
+  std::mutex lock;
+  std::map<std::filesystem::path, AppFolders> folders;
+};
+
+Kept& KeptFolders() {
+  static Kept k;
+  return k;
+}
+
+}  // namespace
+
+const std::filesystem::path& AppFolders::Of(UserFolder kind) const {
+  switch (kind) {
+    case UserFolder::Config:
+      return config;
+    case UserFolder::State:
+      return state;
+    case UserFolder::Data:
+      return data;
+    case UserFolder::Cache:
+      return cache;
+  }
+  return app;
+}
+
+AppFolders InstalledFolders(const std::filesystem::path& app) {
+  AppFolders f;
+  f.mode = FolderMode::Installed;
+  f.app = Key(app);
+  f.config = XdgFolder("XDG_CONFIG_HOME", ".config");
+  f.state = XdgFolder("XDG_STATE_HOME", ".local/state");
+  f.data = XdgFolder("XDG_DATA_HOME", ".local/share");
+  f.cache = XdgFolder("XDG_CACHE_HOME", ".cache");
+  return f;
+}
+
+AppFolders DecideFolders(const std::filesystem::path& app) {
+  if (::access(app.c_str(), W_OK) != 0) return InstalledFolders(app);
+  AppFolders f;
+  f.app = f.config = f.state = f.data = f.cache = Key(app);
+  return f;
+}
+
+std::filesystem::path StartApplication(const std::filesystem::path& exeDir) {
+  const std::filesystem::path bin = Key(exeDir);
+  if (bin.filename() == "bin") {
+    const std::filesystem::path shared = bin.parent_path() / "share" / kProgramName;
+    std::error_code ec;
+    if (std::filesystem::is_directory(shared, ec)) {
+      KeepFolders(InstalledFolders(shared));
+      return Key(shared);
+    }
+  }
+  KeepFolders(DecideFolders(bin));
+  return bin;
+}
+
+void KeepFolders(const AppFolders& folders) {
+  Kept& k = KeptFolders();
+  std::lock_guard guard(k.lock);
+  k.folders[Key(folders.app)] = folders;
+}
+
+void ForgetFolders(const std::filesystem::path& app) {
+  Kept& k = KeptFolders();
+  std::lock_guard guard(k.lock);
+  k.folders.erase(Key(app));
+}
+
+AppFolders FoldersOf(const std::filesystem::path& app) {
+  {
+    Kept& k = KeptFolders();
+    std::lock_guard guard(k.lock);
+    if (auto it = k.folders.find(Key(app)); it != k.folders.end()) return it->second;
+  }
+  return DecideFolders(app);
+}
+
+std::filesystem::path UserFolderOf(const std::filesystem::path& app, UserFolder kind) {
+  const AppFolders f = FoldersOf(app);
+  // A portable folder is used as the caller named it.
+  return f.mode == FolderMode::Portable ? app : f.Of(kind);
+}
+
+void MakeFolder(const std::filesystem::path& folder) noexcept {
+  try {
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
+    if (folder.has_parent_path() && folder.parent_path() != folder) MakeFolder(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+  } catch (...) {
+  }
+}
+
+std::filesystem::path MadeUserFolder(const std::filesystem::path& app, UserFolder kind) {
+  const AppFolders f = FoldersOf(app);
+  if (f.mode == FolderMode::Portable) return app;
+  MakeFolder(f.Of(kind));
+  return f.Of(kind);
+}
+
+}  // namespace phoneloc
