@@ -4,6 +4,8 @@
 #   ./test.sh --sanitize  the core, the command line and their tests built
 #                         with AddressSanitizer and UndefinedBehaviorSanitizer
 #                         in build-sanitize/ (no window, no benchmarks)
+#   ./test.sh --package   the normal build, then the Debian package
+#                         build/package/phoneloc_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -22,8 +24,12 @@ case ${1:-} in
       -DPHONELOC_BUILD_BENCH=OFF
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
+  --package)
+    setup_build build
+    cpack --config build/CPackConfig.cmake -G DEB -B build/package
+    ;;
   *)
-    echo "usage: $0 [--sanitize]" >&2
+    echo "usage: $0 [--sanitize|--package]" >&2
     exit 2
     ;;
 esac

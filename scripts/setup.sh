@@ -12,6 +12,7 @@ PHONELOC_PACKAGES=(
   qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk xvfb xauth
   qt6-webengine-dev
   qt6-charts-dev libqt6charts6
+  librsvg2-bin dpkg-dev desktop-file-utils appstream
 )
 
 install_missing_packages() {
