@@ -66,6 +66,12 @@ TEST(AppFoldersTest, AWritableFolderIsPortableWithEverythingInIt) {
   EXPECT_EQ(ConfigPath(dir.path()), dir.path() / "config.ini");
   EXPECT_EQ(ImportTargetIn(dir.path()), dir.path() / "Data.mdb");
   EXPECT_EQ(DatabaseIn(dir.path()), dir.path() / "Data.mdb");
+  // A folder that is not there is no installed copy: its writes fail
+  // instead of going to the user's folders.
+  test::UserHome home(dir / "home");
+  EXPECT_EQ(DecideFolders(dir / "missing").mode, FolderMode::Portable);
+  EXPECT_THROW(WriteErrorLog(dir / "missing", kErrorLogFile, "x"), std::system_error);
+  EXPECT_FALSE(fs::exists(dir / "home"));
 }
 
 TEST(AppFoldersTest, InstalledFoldersFollowXdgVariablesAndHome) {

@@ -76,7 +76,10 @@ AppFolders InstalledFolders(const std::filesystem::path& app) {
 }
 
 AppFolders DecideFolders(const std::filesystem::path& app) {
-  if (::access(app.c_str(), W_OK) != 0) return InstalledFolders(app);
+  // Only a folder that is there and refuses writing makes an installed
+  // copy; a missing one stays portable, and the first write says so.
+  if (::access(app.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    return InstalledFolders(app);
   AppFolders f;
   f.app = f.config = f.state = f.data = f.cache = Key(app);
   return f;

@@ -43,9 +43,9 @@ struct AppFolders {
 // XDG_* variables (absolute values only) and HOME (else the password entry).
 AppFolders InstalledFolders(const std::filesystem::path& app);
 
-// The decision for an application folder: portable when the user may write
-// to it (access W_OK: root passes unless the file system is read-only),
-// installed otherwise.
+// The decision for an application folder: installed when it exists and the
+// user may not write to it (access W_OK fails with EACCES, EPERM or EROFS:
+// root passes unless the file system is read-only), portable otherwise.
 AppFolders DecideFolders(const std::filesystem::path& app);
 
 // The application folder of an executable in exeDir: PREFIX/share/phoneloc

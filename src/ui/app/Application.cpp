@@ -20,6 +20,9 @@ namespace phoneloc::ui {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   InitUiResources();
   setApplicationName(QStringLiteral("phoneloc"));
+  // The menu entry an installed copy ships: the desktop shows its name and
+  // icon for the running window.
+  setDesktopFileName(QStringLiteral("com.tolmera.phoneloc"));
   // No display name: the desktop would add it to every window's title, and
   // each window's caption is to read exactly as designed.
   setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/base/AppFolders.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/IniFile.h"
 #include "core/export/Export.h"
@@ -96,6 +97,10 @@ TEST_F(SafeWriteTest, ReadOnlyFolderKeepsTheOldFiles) {
   fs::create_directory(sub);
   for (const Writer& w : Writers()) fs::copy_file(dir_ / w.file, sub / w.file);
   fs::copy_file(dir_ / "rows.csv", sub / "rows.csv");
+  // A portable folder that lost its write permission after the start: a
+  // read-only folder at the start would make an installed copy, whose
+  // files go elsewhere.
+  KeepFolders(DecideFolders(sub));
   ::chmod(sub.c_str(), 0555);
   const std::string before = test::Snapshot(sub);
   for (const Writer& w : Writers()) {
@@ -106,6 +111,7 @@ TEST_F(SafeWriteTest, ReadOnlyFolderKeepsTheOldFiles) {
     EXPECT_EQ(test::Snapshot(sub), before);
   }
   ::chmod(sub.c_str(), 0755);
+  ForgetFolders(sub);
 }
 
 TEST_F(SafeWriteTest, FullDiskKeepsTheOldFiles) {
