@@ -13,12 +13,13 @@ void LoadConfig(const std::filesystem::path& appDir, Pkg& sysParams) {
 
 void LoadLookupSettings(const std::filesystem::path& appDir, Pkg& appParams) {
   IniFile ini(ConfigPath(appDir));
-  for (const char* key : {"GETAREACODE", "GETPOSTCODE", "GETRUNCOMP"})
+  for (const char* key : {"GETAREACODE", "GETPOSTCODE", "GETRUNCOMP", "GETNUMCHECK"})
     appParams.SetValue(key, ini.ReadInteger(kVersionSection, key, 0));
 }
 
 LookupSwitches LookupSwitches::From(const Pkg& p) {
-  return {p.GetInt("GETAREACODE") == 1, p.GetInt("GETPOSTCODE") == 1, p.GetInt("GETRUNCOMP") == 1};
+  return {p.GetInt("GETAREACODE") == 1, p.GetInt("GETPOSTCODE") == 1, p.GetInt("GETRUNCOMP") == 1,
+          p.GetInt("GETNUMCHECK") == 1};
 }
 
 }  // namespace phoneloc

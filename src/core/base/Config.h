@@ -15,8 +15,9 @@ std::filesystem::path ConfigPath(const std::filesystem::path& appDir);
 // SysParams "SkinName" from Version/SkinName (empty by default).
 void LoadConfig(const std::filesystem::path& appDir, Pkg& sysParams);
 
-// AppParams GETAREACODE, GETPOSTCODE, GETRUNCOMP from section Version as
-// integers, default 0, stored as read.
+// AppParams GETAREACODE, GETPOSTCODE, GETRUNCOMP and GETNUMCHECK (the
+// number check column) from section Version as integers, default 0, stored
+// as read.
 void LoadLookupSettings(const std::filesystem::path& appDir, Pkg& appParams);
 
 // Which optional location columns a run adds: a switch is on only when its
@@ -25,6 +26,7 @@ struct LookupSwitches {
   bool areaCode = false;
   bool postCode = false;
   bool runComp = false;
+  bool numberCheck = false;  // the column "号码检查", after the location columns
   static LookupSwitches From(const Pkg& appParams);
 };
 
