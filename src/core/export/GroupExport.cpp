@@ -145,7 +145,7 @@ void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> grou
       const std::size_t count = std::min(perSheet, rows.size() - first);
       sources.emplace_back(source, rows.data() + first, count, counter);
       sheetNames.push_back(part == 0 ? names[g]
-                                     : Unique(names[g] + " (" + std::to_string(part + 1) + ")", taken, kSheetNameUnits));
+                                     : Unique(names[g], taken, kSheetNameUnits));
       first += count;
       ++part;
     } while (first < rows.size());
