@@ -15,9 +15,9 @@ std::filesystem::path ConfigPath(const std::filesystem::path& appDir);
 // SysParams "SkinName" from Version/SkinName (empty by default).
 void LoadConfig(const std::filesystem::path& appDir, Pkg& sysParams);
 
-// AppParams GETAREACODE, GETPOSTCODE, GETRUNCOMP and GETNUMCHECK (the
-// number check column) from section Version as integers, default 0, stored
-// as read.
+// AppParams GETAREACODE, GETPOSTCODE, GETRUNCOMP from section Version as
+// integers, default 0, stored as read; GETNUMCHECK (the number check
+// column) too once the file or the store has it.
 void LoadLookupSettings(const std::filesystem::path& appDir, Pkg& appParams);
 
 // Which optional location columns a run adds: a switch is on only when its
