@@ -145,6 +145,14 @@ class SplitExportTest : public QObject {
     QCOMPARE(CsvRows(folder.Read("名单-江苏.csv")).size(), 1 + 1);
     // 1380013800 (位数不对) was filtered out, and with it the only 未知 rows.
     QVERIFY(!std::filesystem::exists(folder / "名单-未知.csv"));
+
+    // The filter's button takes it away; the table's choice goes with it, so
+    // a click on 手机 filters again.
+    Find<QToolButton>(w, "btnFilterCheck")->click();
+    QCOMPARE(w->Grid()->Model()->rowCount(), 9);
+    QVERIFY(table->selectedItems().isEmpty());
+    table->selectRow(0);
+    QCOMPARE(w->Grid()->Model()->rowCount(), 5);
     CloseMainWindow(w);
   }
 

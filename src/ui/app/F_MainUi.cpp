@@ -173,6 +173,8 @@ void TfrmF_Main::BuildUi() {
   connect(tabStats, &StatisticsPage::filterRequested, this, [this](phoneloc::LocField field, const QString& value) {
     if (!running_) Guarded([&] { FilterGridBy(field, value); });
   });
+  connect(model, &ResultTableModel::filterChanged, this,
+          [this, model] { tabStats->ShowCheckFilter(model->Filter().Checks()); });
   connect(tabStats, &StatisticsPage::checkFilterRequested, this,
           [this](const std::vector<phoneloc::NumberCheck>& checks) {
             if (running_) return;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
@@ -212,6 +213,11 @@ void StatisticsPage::FillSummary() {
 }
 
 void StatisticsPage::FillChecks() {
+  // The values chosen stay chosen while the counts change.
+  std::vector<phoneloc::NumberCheck> chosen;
+  for (int r = 0; r < tblCheck->rowCount(); ++r)
+    if (tblCheck->item(r, 0) && tblCheck->item(r, 0)->isSelected())
+      if (const auto c = phoneloc::NumberCheckOf(tblCheck->item(r, 0)->text().toStdString())) chosen.push_back(*c);
   fillingChecks_ = true;
   grpCheck->setVisible(stats_.HasChecks);
   tblCheck->clearSelection();
@@ -221,6 +227,19 @@ void StatisticsPage::FillChecks() {
     tblCheck->setItem(r, 0, Cell(Utf8(v.Value), false));
     tblCheck->setItem(r, 1, Cell(QString::number(v.Count), true));
     tblCheck->setItem(r, 2, Cell(Share(v.Count, stats_.Rows), true));
+  }
+  fillingChecks_ = false;
+  ShowCheckFilter(chosen);
+}
+
+void StatisticsPage::ShowCheckFilter(const std::vector<phoneloc::NumberCheck>& checks) {
+  fillingChecks_ = true;
+  tblCheck->clearSelection();
+  for (int r = 0; r < tblCheck->rowCount(); ++r) {
+    const auto c = phoneloc::NumberCheckOf(tblCheck->item(r, 0)->text().toStdString());
+    if (c && std::find(checks.begin(), checks.end(), *c) != checks.end())
+      tblCheck->selectionModel()->select(tblCheck->model()->index(r, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
   fillingChecks_ = false;
 }

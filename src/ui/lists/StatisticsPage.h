@@ -43,6 +43,9 @@ class StatisticsPage : public QScrollArea {
   // The table of the number check's values ("手机" first); hidden when the
   // result has no check column.
   QTableWidget* CheckTable() const { return tblCheck; }
+  // Selects the rows of these values without asking for a filter: the
+  // table follows the grid's filter when it is changed elsewhere.
+  void ShowCheckFilter(const std::vector<phoneloc::NumberCheck>& checks);
 
  signals:
   void filterRequested(phoneloc::LocField field, const QString& value);
