@@ -187,11 +187,14 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   if (target && split != SplitBy::None) {
     const ResultTableSource source(table);
     try {
-      const auto files = ExportGroupsTo(source, GroupRows(table, split), target->file, target->format);
-      io.err << "phoneloc-cli: " << files.size() << (target->format == ExportFormat::Xls || target->format == ExportFormat::Xlsx
-                                                         ? " sheet group(s) written to " + target->file.string()
-                                                         : " file(s) written beside " + target->file.string())
-             << "\n";
+      const std::vector<ExportGroup> groups = GroupRows(table, split);
+      const auto files = ExportGroupsTo(source, groups, target->file, target->format);
+      if (target->format == ExportFormat::Xls || target->format == ExportFormat::Xlsx)
+        io.err << "phoneloc-cli: " << groups.size() << " groups written to " << target->file.string()
+               << ", a sheet each\n";
+      else
+        io.err << "phoneloc-cli: " << groups.size() << " groups written to " << files.size() << " files beside "
+               << target->file.string() << "\n";
     } catch (const ExportRefused& e) {
       io.err << "phoneloc-cli: " << e.what() << "\n";
       return 2;

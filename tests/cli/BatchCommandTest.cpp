@@ -309,11 +309,13 @@ TEST_F(BatchCheckSplitTest, SplitWritesAFilePerGroup) {
             "\xEF\xBB\xBF手机,归属地省份,归属地城市\r\n18907551234,广东,深圳\r\n13307551234,广东,东莞\r\n");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "名单-江苏.csv"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "名单-未知.csv"));
+  EXPECT_NE(r.err.find("4 groups written to 4 files beside"), std::string::npos) << r.err;
 
   // The same rows split into one workbook give the same result as sheets.
   Result book = Run({"batch", "--split=card-type", "--card-type", "-o", (dir_ / "卡.xlsx").string(), "-"}, input);
   EXPECT_EQ(book.code, 0) << book.err;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "卡.xlsx"));
+  EXPECT_NE(book.err.find("3 groups written to"), std::string::npos) << book.err;  // 中国移动, 中国电信, 未知
 }
 
 TEST_F(BatchCheckSplitTest, SplitMistakesAreUsageErrors) {
