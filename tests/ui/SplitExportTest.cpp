@@ -146,6 +146,14 @@ class SplitExportTest : public QObject {
     // 1380013800 (位数不对) was filtered out, and with it the only 未知 rows.
     QVERIFY(!std::filesystem::exists(folder / "名单-未知.csv"));
 
+    // Again under the same name: asked first, and "no" writes nothing.
+    folder.Write("名单-北京.csv", "kept");
+    MessageBoxes::PrimeAnswer(0);
+    FileDialogs::SetNextFileName(PathIn(folder, "名单.csv"), 5, 1);
+    ClickExport(*w);
+    QCOMPARE(LastBoxText(), QStringLiteral("分组导出的文件中有 3 个已存在。\r\n要替换它们吗？"));
+    QCOMPARE(folder.Read("名单-北京.csv"), std::string("kept"));
+
     // The filter's button takes it away; the table's choice goes with it, so
     // a click on 手机 filters again.
     Find<QToolButton>(w, "btnFilterCheck")->click();
@@ -197,7 +205,9 @@ class SplitExportTest : public QObject {
     RunMemoBatch(*w, kNumbers);
     std::filesystem::create_directory(folder / "名单-广东.txt");
     FileDialogs::SetNextFileName(PathIn(folder, "名单.txt"), 1, 1);
+    const int boxes = BoxCount();
     ClickExport(*w);
+    QCOMPARE(BoxCount(), boxes + 1);  // no question whether to replace a folder
     QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Error);
     QVERIFY2(LastBoxText().contains(QStringLiteral("无法写入文件")), qPrintable(LastBoxText()));
     QVERIFY(!std::filesystem::exists(folder / "名单-北京.txt"));

@@ -79,7 +79,8 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
   }
   std::size_t existing = 0;
   std::error_code ec;
-  for (const auto& f : files) existing += std::filesystem::exists(f, ec) ? 1 : 0;
+  // Only files are replaced; a folder in the way is refused by the export.
+  for (const auto& f : files) existing += std::filesystem::is_regular_file(f, ec) ? 1 : 0;
   if (workbook && target.file == chosenPath) existing = 0;  // the dialog asked about it
   if (existing > 0) {
     const QString text = workbook ? QStringLiteral("%1 已存在。\r\n要替换它吗？")
