@@ -9,6 +9,7 @@
 #include "core/base/InputFile.h"
 #include "core/results/Dedup.h"
 #include "core/export/Export.h"
+#include "core/results/ExportGroups.h"
 #include "core/results/ResultTableSource.h"
 #include "core/results/Statistics.h"
 #include "core/lookup/BatchRun.h"
@@ -96,12 +97,21 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   const bool area = TakeFlag(args, "area-code") || all;
   const bool post = TakeFlag(args, "post-code") || all;
   const bool card = TakeFlag(args, "card-type") || all;
+  const bool check = TakeFlag(args, "check");
+  const auto splitName = TakeOption(args, "split");
   const auto output = TakeOutput(args);
   const bool dedup = TakeFlag(args, "dedup");
   const bool stats = TakeFlag(args, "stats");
   const auto column = TakeOption(args, "column");
   RejectUnknownOptions(args);
   if (args.size() != 1) throw UsageError{"batch needs one FILE (or - for standard input)"};
+  SplitBy split = SplitBy::None;
+  if (splitName) {
+    const auto by = SplitByName(*splitName);
+    if (!by) throw UsageError{"--split takes province, city or card-type, not " + *splitName};
+    if (*by != SplitBy::None && !output) throw UsageError{"--split needs an output file (-o FILE)"};
+    split = *by;
+  }
   const std::string file = args[0] == "-" ? std::string() : args[0];
   // Known before the run, so that a long batch is not lost to a typo.
   std::optional<ExportTarget> target;
@@ -132,6 +142,8 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     core->AppParams->SetValue("GETPOSTCODE", post ? 1 : 0);
     core->AppParams->SetValue("GETRUNCOMP", card ? 1 : 0);
   }
+  // The check column comes only when asked for, whatever config.ini says.
+  core->AppParams->SetValue("GETNUMCHECK", check ? 1 : 0);
   // Standard input is a list like a file and has the same limit.
   std::string memo;
   if (file.empty()) {
@@ -172,6 +184,23 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   }
   // The counts of what is written, after any de-duplication.
   if (stats) io.err << FormatStatistics(CountTable(table)) << std::flush;
+  if (target && split != SplitBy::None) {
+    const ResultTableSource source(table);
+    try {
+      const std::vector<ExportGroup> groups = GroupRows(table, split);
+      const auto files = ExportGroupsTo(source, groups, target->file, target->format);
+      if (target->format == ExportFormat::Xls || target->format == ExportFormat::Xlsx)
+        io.err << "phoneloc-cli: " << groups.size() << " groups written to " << target->file.string()
+               << ", a sheet each\n";
+      else
+        io.err << "phoneloc-cli: " << groups.size() << " groups written to " << files.size() << " files beside "
+               << target->file.string() << "\n";
+    } catch (const ExportRefused& e) {
+      io.err << "phoneloc-cli: " << e.what() << "\n";
+      return 2;
+    }
+    return 0;
+  }
   if (target) {
     ExportTo(ResultTableSource(table), target->file, target->format);
     return 0;

@@ -257,3 +257,82 @@ TEST_F(BatchCommandTest, StatsPrintsTheCountsOnStandardError) {
 
 }  // namespace
 }  // namespace phoneloc::cli
+
+namespace phoneloc::cli {
+namespace {
+
+class BatchCheckSplitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows()); }
+  Result Run(std::vector<std::string> args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    int code = cli::Run(args, Streams{in, out, err}, dir_.path());
+    return {code, out.str(), err.str()};
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(BatchCheckSplitTest, CheckAddsItsColumnAndItsCounts) {
+  const std::string input = "13800138000\n0755-88888888\n95588\n1380013800\n14212345678\nabc\n";
+  Result r = Run({"batch", "--check", "--stats", "-"}, input);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "手机\t归属地省份\t归属地城市\t号码检查\n"
+            "13800138000\t北京\t北京\t手机\n"
+            "0755-88888888\t广东\t深圳\t固话\n"
+            "95588\t\t\t服务号码\n"
+            "1380013800\t北京\t北京\t位数不对\n"  // found by its prefix all the same
+            "14212345678\t\t\t号段不存在\n"
+            "abc\t\t\t无效\n");
+  EXPECT_NE(r.err.find("号码检查\n"
+                       "  手机                             1    16.7%\n"
+                       "  固话                             1    16.7%\n"),
+            std::string::npos)
+      << r.err;
+  // Without --check nothing changes, whatever config.ini says.
+  test::WriteFile(dir_ / "config.ini", "[Version]\r\nGETNUMCHECK=1\r\n");
+  Result plain = Run({"batch", "--stats", "-"}, input);
+  EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), "手机\t归属地省份\t归属地城市");
+  EXPECT_EQ(plain.err.find("号码检查"), std::string::npos);
+}
+
+TEST_F(BatchCheckSplitTest, SplitWritesAFilePerGroup) {
+  const std::string input = "13800138000\n18907551234\n13912345678\n13307551234\nabc\n13800138001\n";
+  const std::string out = (dir_ / "名单.csv").string();
+  Result r = Run({"batch", "--split", "province", "-o", out, "-"}, input);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(test::ReadFile(dir_ / "名单-北京.csv"),
+            "\xEF\xBB\xBF手机,归属地省份,归属地城市\r\n13800138000,北京,北京\r\n13800138001,北京,北京\r\n");
+  EXPECT_EQ(test::ReadFile(dir_ / "名单-广东.csv"),
+            "\xEF\xBB\xBF手机,归属地省份,归属地城市\r\n18907551234,广东,深圳\r\n13307551234,广东,东莞\r\n");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "名单-江苏.csv"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "名单-未知.csv"));
+  EXPECT_NE(r.err.find("4 groups written to 4 files beside"), std::string::npos) << r.err;
+
+  // The same rows split into one workbook give the same result as sheets.
+  Result book = Run({"batch", "--split=card-type", "--card-type", "-o", (dir_ / "卡.xlsx").string(), "-"}, input);
+  EXPECT_EQ(book.code, 0) << book.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "卡.xlsx"));
+  EXPECT_NE(book.err.find("3 groups written to"), std::string::npos) << book.err;  // 中国移动, 中国电信, 未知
+}
+
+TEST_F(BatchCheckSplitTest, SplitMistakesAreUsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"batch", "--split", "carrier", "-o", (dir_ / "a.csv").string(), "-"},
+        std::vector<std::string>{"batch", "--split", "city", "-"}}) {
+    Result r = Run(args, "13800138000\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("--split"), std::string::npos) << r.err;
+  }
+  // A name that cannot be written: refused, nothing written.
+  std::filesystem::create_directory(dir_ / "名单-北京.csv");
+  Result r = Run({"batch", "--split", "province", "-o", (dir_ / "名单.csv").string(), "-"}, "13800138000\nabc\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("无法写入文件"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "名单-未知.csv"));
+}
+
+}  // namespace
+}  // namespace phoneloc::cli

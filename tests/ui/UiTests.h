@@ -16,11 +16,12 @@ std::unique_ptr<QObject> MakeExportTest();
 std::unique_ptr<QObject> MakeWebTest();
 std::unique_ptr<QObject> MakeStatsTest();
 std::unique_ptr<QObject> MakeDbUpdateTest();
+std::unique_ptr<QObject> MakeSplitExportTest();
 
 inline std::vector<std::function<std::unique_ptr<QObject>()>> AllTests() {
   return {MakeMainWindowTest, MakeBatchTest,  MakeGridTest, MakeDialogsTest,
           MakeSkinTest,       MakeExportTest, MakeWebTest, MakeStatsTest,
-          MakeDbUpdateTest};
+          MakeDbUpdateTest,   MakeSplitExportTest};
 }
 
 }  // namespace phoneloc::ui::test

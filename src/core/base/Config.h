@@ -17,7 +17,8 @@ std::filesystem::path ConfigPath(const std::filesystem::path& appDir);
 void LoadConfig(const std::filesystem::path& appDir, Pkg& sysParams);
 
 // AppParams GETAREACODE, GETPOSTCODE, GETRUNCOMP from section Version as
-// integers, default 0, stored as read.
+// integers, default 0, stored as read; GETNUMCHECK (the number check
+// column) too once the file or the store has it.
 void LoadLookupSettings(const std::filesystem::path& appDir, Pkg& appParams);
 
 // Which optional location columns a run adds: a switch is on only when its
@@ -26,6 +27,7 @@ struct LookupSwitches {
   bool areaCode = false;
   bool postCode = false;
   bool runComp = false;
+  bool numberCheck = false;  // the column "号码检查", after the location columns
   static LookupSwitches From(const Pkg& appParams);
 };
 

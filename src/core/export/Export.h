@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/export/ExportSource.h"
 
@@ -63,5 +66,49 @@ class ExportCancelled : public std::runtime_error {
 // ExportTo with progress; an empty progress is the same as none.
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
               const ExportProgress& progress);
+
+// Writing the rows in groups: a workbook (.xlsx, .xls) gets a sheet per
+// group, named after it; the other formats a file per group beside the
+// chosen name, "名单.csv" giving "名单-广东.csv". Groups come in the order
+// given (the largest first, as the caller sorts them).
+struct ExportGroup {
+  std::string name;                 // empty for the rows without a value
+  std::vector<std::uint32_t> rows;  // rows of the source, in the order written
+};
+
+inline constexpr std::size_t kMaxExportGroups = 1000;
+// The name of the group of rows without a value.
+inline constexpr char kUnknownGroupName[] = "未知";
+
+// What a grouped export refuses before it writes anything: too many groups,
+// or a name that cannot be written. what() is the reason in the user's
+// words.
+class ExportRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Sheet names for the groups, in order, as Excel accepts them: at most 31
+// characters, none of []:*?/\, no apostrophe first or last, not "History",
+// unique whatever the letter case; the group without a value is "未知".
+std::vector<std::string> WorkbookSheetNames(std::span<const std::string> groupNames);
+
+// The files of the groups, in order, beside file: its stem, "-", the group
+// name with the characters a file name cannot hold as "_", and file's
+// extension; unique whatever the letter case.
+std::vector<std::filesystem::path> GroupFileNames(const std::filesystem::path& file,
+                                                  std::span<const std::string> groupNames);
+
+// Writes the groups of source to file (see ExportFileName for the format's
+// extension). Refuses (ExportRefused) more than kMaxExportGroups groups, and
+// a file that cannot be written (no such folder, a folder not writable, a
+// name too long, a folder or device in the way) before anything is written.
+// A workbook is written like ExportTo; the files of the other formats are
+// written under temporary names first and take their names only when all
+// are complete, so a failure or a cancel leaves none of them behind.
+// Returns the files written.
+std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, std::span<const ExportGroup> groups,
+                                                  const std::filesystem::path& file, ExportFormat format,
+                                                  const ExportProgress& progress = {});
 
 }  // namespace phoneloc

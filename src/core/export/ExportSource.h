@@ -3,6 +3,7 @@
 // grid, already sorted and filtered. Writers read every cell once or twice
 // and in any order, so implementations must be random access and cheap.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace phoneloc {
@@ -16,6 +17,14 @@ class ExportSource {
   // UTF-8. The view only has to stay valid until the next call, so an
   // implementation may return text it converts on the fly.
   virtual std::string_view Cell(std::size_t row, std::size_t col) const = 0;
+};
+
+// One sheet of a workbook written sheet by sheet: its name, already valid
+// under Excel's rules and unique in the workbook (see WorkbookSheetNames in
+// Export.h), and its rows, which must fit on one sheet.
+struct ExportSheet {
+  std::string name;
+  const ExportSource* source = nullptr;
 };
 
 }  // namespace phoneloc

@@ -266,7 +266,7 @@ std::string Xf(std::uint16_t font, bool style, std::uint8_t attributes) {
   });
 }
 
-std::string Globals(const StringPool& pool, std::uint32_t references, std::size_t sheets,
+std::string Globals(const StringPool& pool, std::uint32_t references, const std::vector<std::string>& names,
                     std::vector<std::size_t>& sheetOffsetAt) {
   std::string g;
   Record(g, kBof, Bof(0x0005));
@@ -288,16 +288,25 @@ std::string Globals(const StringPool& pool, std::uint32_t references, std::size_
            d.push_back(0);
            d.push_back(static_cast<char>(0xFF));
          }));
-  for (std::size_t s = 0; s < sheets; ++s) {
-    const std::string name = exporting::SheetName(s);
+  std::vector<char16_t> units;
+  for (const std::string& name : names) {
     sheetOffsetAt.push_back(g.size() + 4);  // filled in once the sheet is written
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     Record(g, kBoundSheet, Bytes([&](std::string& d) {
              Put32(d, 0);
              d.push_back(0);  // visible worksheet
              d.push_back(0);
-             d.push_back(static_cast<char>(name.size()));
-             d.push_back(0);
-             d.append(name);
+             if (ascii) {
+               d.push_back(static_cast<char>(name.size()));
+               d.push_back(0);
+               d.append(name);
+               return;
+             }
+             // Any other name goes as UTF-16.
+             ToUtf16(name, units);
+             d.push_back(static_cast<char>(units.size()));
+             d.push_back(1);
+             for (char16_t u : units) Put16(d, u);
            }));
   }
   AppendSst(g, pool, references);
@@ -410,53 +419,78 @@ std::string FinishCompoundFile(OutBuffer& out, std::uint64_t streamSize) {
 
 }  // namespace
 
-void WriteXls(const ExportSource& source, const std::filesystem::path& file, std::size_t dataRowsPerSheet) {
-  if (dataRowsPerSheet == 0 || dataRowsPerSheet > kXlsDataRowsPerSheet)
-    throw std::invalid_argument("rows per sheet out of range");
-  const std::size_t cols = source.ColumnCount(), rows = source.RowCount();
-  if (cols > 256) throw std::runtime_error("An .xls sheet holds at most 256 columns");
-  const std::size_t sheets = exporting::SheetCount(rows, dataRowsPerSheet);
+namespace {
 
-  // First pass: the shared strings and the column widths.
+// One sheet: the rows first to last of a source.
+struct SheetPart {
+  std::string name;
+  const ExportSource* source;
+  std::size_t first, last;
+};
+
+void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path& file) {
+  for (const SheetPart& p : parts)
+    if (p.source->ColumnCount() > 256) throw std::runtime_error("An .xls sheet holds at most 256 columns");
+
+  // First pass: the shared strings and the column widths, each source's
+  // widths over all its sheets, so that the sheets a long result continues
+  // on look like the first.
   StringPool pool;
-  std::vector<std::size_t> widths(cols);
+  std::vector<std::pair<const ExportSource*, std::vector<std::size_t>>> widthsOf;
   std::uint64_t references = 0;
-  for (std::size_t c = 0; c < cols; ++c) {
-    const std::string_view v = Stored(source.Caption(c));
-    widths[c] = Positions(v);
-    if (v.empty()) continue;
-    pool.Intern(v);
-    references += sheets;
-  }
-  for (std::size_t r = 0; r < rows; ++r)
+  for (const SheetPart& p : parts) {
+    const ExportSource& source = *p.source;
+    const std::size_t cols = source.ColumnCount();
     for (std::size_t c = 0; c < cols; ++c) {
-      const std::string_view v = Stored(source.Cell(r, c));
+      const std::string_view v = Stored(source.Caption(c));
       if (v.empty()) continue;
       pool.Intern(v);
       ++references;
-      if (v.size() * 2 > widths[c]) widths[c] = std::max(widths[c], Positions(v));
     }
+    std::vector<std::size_t>* widths = nullptr;
+    for (auto& [s, w] : widthsOf)
+      if (s == p.source) widths = &w;
+    if (!widths) {
+      widths = &widthsOf.emplace_back(p.source, std::vector<std::size_t>(cols)).second;
+      for (std::size_t c = 0; c < cols; ++c) (*widths)[c] = Positions(Stored(source.Caption(c)));
+    }
+    for (std::size_t r = p.first; r < p.last; ++r)
+      for (std::size_t c = 0; c < cols; ++c) {
+        const std::string_view v = Stored(source.Cell(r, c));
+        if (v.empty()) continue;
+        pool.Intern(v);
+        ++references;
+        if (v.size() * 2 > (*widths)[c]) (*widths)[c] = std::max((*widths)[c], Positions(v));
+      }
+  }
   // Beyond this the stream would pass kMaxStream anyway.
   if (references > 0xFFFFFFFF) throw std::runtime_error("Too many cells for an .xls file");
 
+  std::vector<std::string> names;
+  for (const SheetPart& p : parts) names.push_back(p.name);
   std::vector<std::size_t> sheetOffsetAt;
-  const std::string globals = Globals(pool, static_cast<std::uint32_t>(references), sheets, sheetOffsetAt);
+  const std::string globals = Globals(pool, static_cast<std::uint32_t>(references), names, sheetOffsetAt);
 
   AtomicFile f(file);
   OutBuffer out(f);
   out.Put(std::string(kSector, '\0'));  // the header, written last
   out.Put(globals);
   std::vector<std::uint64_t> sheetOffsets;
-  for (std::size_t s = 0; s < sheets; ++s) {
-    const std::size_t first = s * dataRowsPerSheet;
-    const std::size_t last = std::min(rows, first + dataRowsPerSheet);
+  for (std::size_t s = 0; s < parts.size(); ++s) {
+    const SheetPart& p = parts[s];
+    const ExportSource& source = *p.source;
+    const std::size_t cols = source.ColumnCount();
+    const std::vector<std::size_t>* widths = nullptr;
+    for (const auto& [src, w] : widthsOf)
+      if (src == p.source) widths = &w;
+    const std::size_t first = p.first, last = p.last;
     sheetOffsets.push_back(out.Offset() - kSector);
     std::string& buf = out.Text();
     Record(buf, kBof, Bof(0x0010));
     for (std::size_t c = 0; c < cols; ++c)
       Record(buf, kColInfo, Bytes([&](std::string& d) {
                Put16(d, static_cast<std::uint32_t>(c)), Put16(d, static_cast<std::uint32_t>(c));
-               Put16(d, static_cast<std::uint32_t>(exporting::SheetColumnChars(widths[c]) * 256));
+               Put16(d, static_cast<std::uint32_t>(exporting::SheetColumnChars((*widths)[c]) * 256));
                Put16(d, kDataXf), Put16(d, 0), Put16(d, 0);
              }));
     Record(buf, kDimensions, Bytes([&](std::string& d) {
@@ -496,12 +530,37 @@ void WriteXls(const ExportSource& source, const std::filesystem::path& file, std
   out.Flush();
 
   PWriteAll(f.Fd(), header, 0, file);
-  for (std::size_t s = 0; s < sheets; ++s) {
+  for (std::size_t s = 0; s < parts.size(); ++s) {
     std::string at;
     Put32(at, static_cast<std::uint32_t>(sheetOffsets[s]));
     PWriteAll(f.Fd(), at, kSector + sheetOffsetAt[s], file);
   }
   f.Commit();
+}
+
+}  // namespace
+
+void WriteXls(const ExportSource& source, const std::filesystem::path& file, std::size_t dataRowsPerSheet) {
+  if (dataRowsPerSheet == 0 || dataRowsPerSheet > kXlsDataRowsPerSheet)
+    throw std::invalid_argument("rows per sheet out of range");
+  const std::size_t rows = source.RowCount();
+  const std::size_t sheets = exporting::SheetCount(rows, dataRowsPerSheet);
+  std::vector<SheetPart> parts;
+  for (std::size_t s = 0; s < sheets; ++s)
+    parts.push_back({exporting::SheetName(s), &source, s * dataRowsPerSheet,
+                     std::min(rows, s * dataRowsPerSheet + dataRowsPerSheet)});
+  WriteParts(parts, file);
+}
+
+void WriteXlsSheets(std::span<const ExportSheet> sheets, const std::filesystem::path& file) {
+  std::vector<SheetPart> parts;
+  for (const ExportSheet& s : sheets) {
+    if (!s.source || s.name.empty() || s.source->RowCount() > kXlsDataRowsPerSheet)
+      throw std::invalid_argument("a sheet without rows, without a name or with more rows than a sheet holds");
+    parts.push_back({s.name, s.source, 0, s.source->RowCount()});
+  }
+  if (parts.empty()) throw std::invalid_argument("a workbook needs a sheet");
+  WriteParts(parts, file);
 }
 
 }  // namespace phoneloc

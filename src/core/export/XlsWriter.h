@@ -14,6 +14,7 @@
 // write the cells.
 #include <cstddef>
 #include <filesystem>
+#include <span>
 
 #include "core/export/ExportSource.h"
 
@@ -25,5 +26,11 @@ inline constexpr std::size_t kXlsDataRowsPerSheet = 65536 - 1;
 // dataRowsPerSheet is smaller only in tests.
 void WriteXls(const ExportSource& source, const std::filesystem::path& file,
               std::size_t dataRowsPerSheet = kXlsDataRowsPerSheet);
+
+// A workbook of these sheets in this order, the first one selected, each
+// with the captions of its source in row 1. A sheet with more than
+// kXlsDataRowsPerSheet rows, or without a name, is refused
+// (std::invalid_argument) before anything is written.
+void WriteXlsSheets(std::span<const ExportSheet> sheets, const std::filesystem::path& file);
 
 }  // namespace phoneloc

@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/export/ExportCommon.h"
 
@@ -65,15 +67,31 @@ void SyncFile(const std::filesystem::path& p) {
 }
 }  // namespace
 
-void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
-               std::size_t dataRowsPerSheet) {
-  if (dataRowsPerSheet == 0 || dataRowsPerSheet > kXlsxDataRowsPerSheet)
-    throw std::invalid_argument("rows per sheet out of range");
-  const std::size_t cols = source.ColumnCount(), rows = source.RowCount();
-  if (cols > LXW_COL_MAX)
-    throw std::runtime_error("An .xlsx sheet holds at most " + std::to_string(LXW_COL_MAX) + " columns");
+namespace {
+
+// One sheet: the rows first to last of a source.
+struct SheetPart {
+  std::string name;
+  const ExportSource* source;
+  std::size_t first, last;
+};
+
+void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path& file) {
+  // Widths and sizes once per source, over all its rows: the sheets a long
+  // result continues on look like the first.
+  std::vector<std::pair<const ExportSource*, std::vector<std::size_t>>> widthsOf;
   std::uint64_t cellBytes = 0;
-  const std::vector<std::size_t> widths = exporting::ColumnPositions(source, &cellBytes);
+  std::size_t cells = 0, maxRows = 0;
+  for (const SheetPart& p : parts) {
+    const std::size_t cols = p.source->ColumnCount();
+    if (cols > LXW_COL_MAX)
+      throw std::runtime_error("An .xlsx sheet holds at most " + std::to_string(LXW_COL_MAX) + " columns");
+    maxRows = std::max(maxRows, p.source->RowCount());
+    cells = std::max(cells, cols);
+    bool known = false;
+    for (const auto& [source, widths] : widthsOf) known |= source == p.source;
+    if (!known) widthsOf.emplace_back(p.source, exporting::ColumnPositions(*p.source, &cellBytes));
+  }
 
   AtomicFile f(file);
   // The library writes the file by its name and keeps its scratch files in
@@ -86,7 +104,7 @@ void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.tmpdir = tmpdir.data();
-  options.use_zip64 = NeedsZip64(cellBytes, rows, cols) ? LXW_TRUE : LXW_FALSE;
+  options.use_zip64 = NeedsZip64(cellBytes, maxRows, cells) ? LXW_TRUE : LXW_FALSE;
   std::unique_ptr<lxw_workbook, WorkbookFree> wb(workbook_new_opt(f.TempPath().c_str(), &options));
   if (!wb) throw std::runtime_error("Cannot write " + file.string() + ": out of memory");
   lxw_format* bold = workbook_add_format(wb.get());
@@ -102,19 +120,20 @@ void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
     if (e != LXW_NO_ERROR) Fail(file, "cell", e);
   };
 
-  const std::size_t sheets = exporting::SheetCount(rows, dataRowsPerSheet);
-  for (std::size_t s = 0; s < sheets; ++s) {
-    const std::string name = exporting::SheetName(s);
-    lxw_worksheet* ws = workbook_add_worksheet(wb.get(), name.c_str());
-    if (!ws) throw std::runtime_error("Cannot write " + file.string() + ": cannot add " + name);
+  for (const SheetPart& p : parts) {
+    const ExportSource& source = *p.source;
+    const std::size_t cols = source.ColumnCount();
+    const std::vector<std::size_t>* widths = nullptr;
+    for (const auto& [s, w] : widthsOf)
+      if (s == p.source) widths = &w;
+    lxw_worksheet* ws = workbook_add_worksheet(wb.get(), p.name.c_str());
+    if (!ws) throw std::runtime_error("Cannot write " + file.string() + ": cannot add " + p.name);
     for (std::size_t c = 0; c < cols; ++c)
       worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                           exporting::SheetColumnChars(widths[c]), nullptr);
+                           exporting::SheetColumnChars((*widths)[c]), nullptr);
     for (std::size_t c = 0; c < cols; ++c) put(ws, 0, c, source.Caption(c), bold);
-    const std::size_t first = s * dataRowsPerSheet;
-    const std::size_t last = std::min(rows, first + dataRowsPerSheet);
-    for (std::size_t r = first; r < last; ++r) {
-      const auto row = static_cast<lxw_row_t>(r - first + 1);
+    for (std::size_t r = p.first; r < p.last; ++r) {
+      const auto row = static_cast<lxw_row_t>(r - p.first + 1);
       for (std::size_t c = 0; c < cols; ++c) put(ws, row, c, source.Cell(r, c), nullptr);
     }
   }
@@ -122,6 +141,32 @@ void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
   if (e != LXW_NO_ERROR) Fail(file, "closing the workbook", e);
   SyncFile(f.TempPath());
   f.Commit();
+}
+
+}  // namespace
+
+void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
+               std::size_t dataRowsPerSheet) {
+  if (dataRowsPerSheet == 0 || dataRowsPerSheet > kXlsxDataRowsPerSheet)
+    throw std::invalid_argument("rows per sheet out of range");
+  const std::size_t rows = source.RowCount();
+  std::vector<SheetPart> parts;
+  const std::size_t sheets = exporting::SheetCount(rows, dataRowsPerSheet);
+  for (std::size_t s = 0; s < sheets; ++s)
+    parts.push_back({exporting::SheetName(s), &source, s * dataRowsPerSheet,
+                     std::min(rows, s * dataRowsPerSheet + dataRowsPerSheet)});
+  WriteParts(parts, file);
+}
+
+void WriteXlsxSheets(std::span<const ExportSheet> sheets, const std::filesystem::path& file) {
+  std::vector<SheetPart> parts;
+  for (const ExportSheet& s : sheets) {
+    if (!s.source || s.name.empty() || s.source->RowCount() > kXlsxDataRowsPerSheet)
+      throw std::invalid_argument("a sheet without rows, without a name or with more rows than a sheet holds");
+    parts.push_back({s.name, s.source, 0, s.source->RowCount()});
+  }
+  if (parts.empty()) throw std::invalid_argument("a workbook needs a sheet");
+  WriteParts(parts, file);
 }
 
 }  // namespace phoneloc

@@ -9,6 +9,7 @@
 // (_x0001_); U+FFFE and U+FFFF, which XML cannot carry, are left out.
 #include <cstddef>
 #include <filesystem>
+#include <span>
 
 #include "core/export/ExportSource.h"
 
@@ -20,5 +21,11 @@ inline constexpr std::size_t kXlsxDataRowsPerSheet = 1048576 - 1;
 // dataRowsPerSheet is smaller only in tests.
 void WriteXlsx(const ExportSource& source, const std::filesystem::path& file,
                std::size_t dataRowsPerSheet = kXlsxDataRowsPerSheet);
+
+// A workbook of these sheets in this order, the first one selected; each
+// with the captions of its source in row 1 and its columns as wide as its
+// own texts. A sheet with more than kXlsxDataRowsPerSheet rows, or without
+// a name, is refused (std::invalid_argument) before anything is written.
+void WriteXlsxSheets(std::span<const ExportSheet> sheets, const std::filesystem::path& file);
 
 }  // namespace phoneloc

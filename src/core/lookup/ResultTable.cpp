@@ -18,6 +18,10 @@ void ResultTable::Reset() {
   index_.shrink_to_fit();
   kind_.clear();
   kind_.shrink_to_fit();
+  hasCheck_ = false;
+  phoneIndex_ = -1;
+  check_.clear();
+  check_.shrink_to_fit();
 }
 
 void ResultTable::AddInputField(std::string name, std::string label, int displayWidth) {
@@ -35,11 +39,18 @@ void ResultTable::AddLocationColumns(const LookupSwitches& sw) {
   if (sw.areaCode) add("AREACODE", "城市区号", 150, LocField::AreaCode);
   if (sw.postCode) add("POSTCODE", "邮政编码", 150, LocField::PostCode);
   if (sw.runComp) add("RUNCOMP", "卡类型", 150, LocField::RunComp);
+  if (sw.numberCheck) {
+    fields_.push_back(FieldDef{"NUMCHECK", "号码检查", static_cast<int>(kLocationFieldSize), 100});
+    fields_.back().IsCheck = true;
+    hasCheck_ = true;
+  }
 }
 
 void ResultTable::Open(const LocationTable* locations) {
   locations_ = locations;
   open_ = true;
+  phoneIndex_ = PhoneField.empty() ? -1 : FieldIndex(PhoneField);
+  if (phoneIndex_ >= static_cast<int>(inputCount_)) phoneIndex_ = -1;
 }
 
 int ResultTable::FieldIndex(std::string_view name) const {
@@ -58,6 +69,17 @@ void ResultTable::AppendRow(std::span<const std::string_view> inputs, NumberMatc
   }
   index_.push_back(match.index);
   kind_.push_back(match.kind);
+  if (hasCheck_) {
+    std::uint8_t check = kNoCheck;
+    if (phoneIndex_ >= 0) {
+      static const LocationTable kNoLocations;
+      const std::size_t i = (index_.size() - 1) * inputCount_ + static_cast<std::size_t>(phoneIndex_);
+      // The number as the field holds it, as the lookup saw it.
+      const std::string_view number = std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+      check = static_cast<std::uint8_t>(CheckNumber(locations_ ? *locations_ : kNoLocations, number));
+    }
+    check_.push_back(check);
+  }
 }
 
 std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
@@ -66,6 +88,10 @@ std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
     return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
   }
   const FieldDef& f = fields_[field];
+  if (f.IsCheck) {
+    const std::optional<NumberCheck> check = Check(row);
+    return check ? NumberCheckCaption(*check) : std::string_view{};
+  }
   const std::string_view v = LocationValue(row, f.Location);
   return v.size() > static_cast<std::size_t>(f.Size) ? CutPositions(v, static_cast<std::size_t>(f.Size)) : v;
 }
@@ -97,6 +123,7 @@ void ResultTable::RemoveRows(const std::vector<bool>& remove) {
   std::vector<std::uint64_t> offsets{0};
   std::vector<std::int32_t> index;
   std::vector<MatchKind> kind;
+  std::vector<std::uint8_t> check;
   for (std::size_t r = 0; r < index_.size(); ++r) {
     if (r < remove.size() && remove[r]) continue;
     for (std::size_t i = 0; i < inputCount_; ++i) {
@@ -105,11 +132,13 @@ void ResultTable::RemoveRows(const std::vector<bool>& remove) {
     }
     index.push_back(index_[r]);
     kind.push_back(kind_[r]);
+    if (hasCheck_) check.push_back(check_[r]);
   }
   text_ = std::move(text);
   offsets_ = std::move(offsets);
   index_ = std::move(index);
   kind_ = std::move(kind);
+  check_ = std::move(check);
 }
 
 }  // namespace phoneloc

@@ -4,6 +4,7 @@
 // found as (a row of the location table, a segment), never copies of the
 // location strings.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "core/base/Config.h"
 #include "core/lookup/LocationTable.h"
+#include "core/lookup/NumberCheck.h"
 #include "core/lookup/NumberMatch.h"
 
 namespace phoneloc {
@@ -22,6 +24,7 @@ struct FieldDef {
   int DisplayWidth = 64;   // pixels in the grid
   bool IsLocation = false;
   LocField Location = LocField::Province;
+  bool IsCheck = false;  // the number check of the row's number
 };
 
 inline constexpr char kLandlineCardType[] = "固话号码";
@@ -34,9 +37,11 @@ class ResultTable {
   void Reset();
   // An input column (size 100).
   void AddInputField(std::string name, std::string label, int displayWidth);
-  // PROVINCE and CITY always; AREACODE, POSTCODE, RUNCOMP as the switches say.
+  // PROVINCE and CITY always; AREACODE, POSTCODE, RUNCOMP as the switches
+  // say, then NUMCHECK ("号码检查") when the number check is on.
   void AddLocationColumns(const LookupSwitches& switches);
-  // Ready for rows. Location values are read from this table.
+  // Ready for rows. Location values are read from this table. The phone
+  // column must be named by then: the number check reads it.
   void Open(const LocationTable* locations);
   bool IsOpen() const { return open_; }
 
@@ -55,6 +60,13 @@ class ResultTable {
   // The value of a field as the grid shows it.
   std::string_view Value(std::size_t row, std::size_t field) const;
   NumberMatch Match(std::size_t row) const { return {kind_[row], index_[row]}; }
+  // Whether the table has the number check column, and a row's check; a
+  // row without a number (no phone column) has none.
+  bool HasCheck() const { return hasCheck_; }
+  std::optional<NumberCheck> Check(std::size_t row) const {
+    if (!hasCheck_ || check_[row] == kNoCheck) return std::nullopt;
+    return static_cast<NumberCheck>(check_[row]);
+  }
   // A location value of a row as a location column would show it, whether
   // or not the table has that column: empty for a row not found, and for a
   // row known only by its segment everything but the card type.
@@ -78,6 +90,10 @@ class ResultTable {
   std::vector<std::uint64_t> offsets_{0};
   std::vector<std::int32_t> index_;  // NumberMatch::index of each row
   std::vector<MatchKind> kind_;
+  static constexpr std::uint8_t kNoCheck = 0xFF;
+  bool hasCheck_ = false;
+  int phoneIndex_ = -1;              // the input field the check reads
+  std::vector<std::uint8_t> check_;  // each row's NumberCheck, with the column only
 };
 
 }  // namespace phoneloc

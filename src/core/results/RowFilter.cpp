@@ -95,6 +95,7 @@ class SlotVerdicts {
 bool InputHolds(const ResultTable& table, std::size_t row, const std::string& lowerText) {
   for (std::size_t f = 0; f < table.InputFieldCount(); ++f)
     if (ContainsFolded(table.Value(row, f), lowerText)) return true;
+  if (const auto check = table.Check(row)) return ContainsFolded(NumberCheckCaption(*check), lowerText);
   return false;
 }
 
@@ -121,13 +122,27 @@ void RowFilter::SetText(std::string_view text) {
   for (char& c : foldedText_) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
 }
 
+void RowFilter::SetChecks(std::vector<NumberCheck> checks) {
+  std::sort(checks.begin(), checks.end());
+  checks.erase(std::unique(checks.begin(), checks.end()), checks.end());
+  checks_ = std::move(checks);
+}
+
+bool RowFilter::PassesCheck(const ResultTable& table, std::size_t row) const {
+  if (checks_.empty()) return true;
+  const auto check = table.Check(row);
+  return check && std::find(checks_.begin(), checks_.end(), *check) != checks_.end();
+}
+
 void RowFilter::Clear() {
+  checks_.clear();
   locations_.clear();
   text_.clear();
   foldedText_.clear();
 }
 
 bool RowFilter::Matches(const ResultTable& table, std::size_t row) const {
+  if (!PassesCheck(table, row)) return false;
   const NumberMatch found = table.Match(row);
   const bool segment = found.kind == MatchKind::Segment;
   const bool known = segment || (found.HasRow() && table.Locations());
@@ -150,7 +165,7 @@ std::vector<std::uint32_t> FilterRows(const ResultTable& table, const RowFilter&
   slots.DecideFor(order, n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t row = order.empty() ? static_cast<std::uint32_t>(i) : order[i];
-    if (row >= table.RowCount()) continue;
+    if (row >= table.RowCount() || !filter.PassesCheck(table, row)) continue;
     const unsigned char v = slots.For(row);
     if (!(v & 1)) continue;
     if (!lowerText.empty() && !(v & 2) && !InputHolds(table, row, lowerText)) continue;

@@ -1,6 +1,7 @@
 #pragma once
 // Which result rows the grid shows: rows whose location values equal the
-// chosen ones (a province, a city, a card type; all must hold), and rows
+// chosen ones (a province, a city, a card type; all must hold), rows whose
+// number check is one of the chosen values ("手机" or "固话"), and rows
 // whose text in any column contains a typed text (ASCII letters in either
 // case). The table itself is never changed.
 #include <cstdint>
@@ -25,10 +26,16 @@ class RowFilter {
   void RemoveLocation(LocField field);
   // Surrounding blanks do not count; an empty text matches every row.
   void SetText(std::string_view text);
+  // Keeps the rows whose number check is one of these (any of them); an
+  // empty list keeps every row. A table without the check column has no
+  // row with a check.
+  void SetChecks(std::vector<NumberCheck> checks);
   void Clear();
 
-  bool IsActive() const { return !locations_.empty() || !text_.empty(); }
+  bool IsActive() const { return !locations_.empty() || !text_.empty() || !checks_.empty(); }
   const std::vector<LocationMatch>& Locations() const { return locations_; }
+  const std::vector<NumberCheck>& Checks() const { return checks_; }
+  bool PassesCheck(const ResultTable& table, std::size_t row) const;
   const std::string& Text() const { return text_; }
 
   // Whether one row passes (for a few rows; FilterRows for many).
@@ -36,6 +43,7 @@ class RowFilter {
 
  private:
   std::vector<LocationMatch> locations_;
+  std::vector<NumberCheck> checks_;
   std::string text_;
   std::string foldedText_;  // ASCII letters lower-cased
 };

@@ -172,6 +172,14 @@ TableStatistics CountTable(const ResultTable& table) {
   }
   for (std::size_t e = 0; e < segmentUses.size(); ++e)
     if (segmentUses[e] != 0) cards.Add(cut(SegmentCardType(static_cast<int>(e))), segmentUses[e]);
+  if (table.HasCheck()) {
+    std::size_t counts[kNumberCheckCount] = {};
+    for (std::size_t r = 0; r < n; ++r)
+      if (const auto check = table.Check(r)) ++counts[static_cast<int>(*check)];
+    s.HasChecks = true;
+    for (int c = 0; c < kNumberCheckCount; ++c)
+      s.Checks.push_back({std::string(NumberCheckCaption(static_cast<NumberCheck>(c))), counts[c]});
+  }
   s.Provinces = provinces.Sorted();
   s.Cities = cities.Sorted();
   s.CardTypes = cards.Sorted();
@@ -195,6 +203,7 @@ std::string FormatStatistics(const TableStatistics& s, std::size_t topCities) {
   Section(out, "按省份", s.Provinces, s.Provinces.size(), s.Found());
   Section(out, "按卡类型", s.CardTypes, s.CardTypes.size(), s.WithCardType());
   Section(out, "城市（前" + std::to_string(topCities) + "）", s.Cities, topCities, s.Found());
+  if (s.HasChecks) Section(out, "号码检查", s.Checks, s.Checks.size(), s.Rows);
   return out;
 }
 

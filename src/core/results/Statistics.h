@@ -33,6 +33,11 @@ struct TableStatistics {
   std::vector<ValueCount> Provinces;
   std::vector<ValueCount> Cities;
   std::vector<ValueCount> CardTypes;
+  // With the number check column: the rows of each check value, in the
+  // order of NumberCheck ("手机" first), zeros included; a row without a
+  // number has no check. Empty without the column.
+  bool HasChecks = false;
+  std::vector<ValueCount> Checks;
 
   // Rows with a location.
   std::size_t Found() const { return Mobile + Landline; }
@@ -50,7 +55,8 @@ std::string SharePercent(std::size_t count, std::size_t total);
 
 // The figures as a plain text table (UTF-8, columns aligned for a terminal):
 // the totals, then each list with counts and shares (of the found rows, of
-// the rows with a card type for the card types); at most topCities cities.
+// the rows with a card type for the card types); at most topCities cities;
+// with the check column last the rows per check value (shares of all rows).
 std::string FormatStatistics(const TableStatistics& stats, std::size_t topCities = 20);
 
 }  // namespace phoneloc

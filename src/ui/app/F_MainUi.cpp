@@ -28,6 +28,7 @@
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
 #include "ui/lists/StatisticsPage.h"
+#include <QApplication>
 #include "ui/web/LinkLabel.h"
 #include "ui/web/WebLinks.h"
 
@@ -172,6 +173,19 @@ void TfrmF_Main::BuildUi() {
   connect(tabStats, &StatisticsPage::filterRequested, this, [this](phoneloc::LocField field, const QString& value) {
     if (!running_) Guarded([&] { FilterGridBy(field, value); });
   });
+  connect(model, &ResultTableModel::filterChanged, this,
+          [this, model] { tabStats->ShowCheckFilter(model->Filter().Checks()); });
+  connect(tabStats, &StatisticsPage::checkFilterRequested, this,
+          [this](const std::vector<phoneloc::NumberCheck>& checks) {
+            if (running_) return;
+            Guarded([&] {
+              QApplication::setOverrideCursor(Qt::WaitCursor);
+              pnlFilter->FilterByChecks(checks);
+              QApplication::restoreOverrideCursor();
+              pgc2->setCurrentWidget(tabMain);
+              cxgrdData->ShowFirstRow();
+            });
+          });
   // Timers also fire between the rows of a batch, which lets them run; a
   // single-shot timer skipped then would never come again.
   const std::pair<QTimer*, void (TfrmF_Main::*)()> timers[] = {

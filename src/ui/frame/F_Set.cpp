@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <climits>
 #include <stdexcept>
 
 #include "core/base/Config.h"
@@ -14,6 +15,8 @@
 
 namespace phoneloc::ui {
 namespace {
+
+constexpr char kNumCheckKey[] = "GETNUMCHECK";
 
 struct Switch {
   QCheckBox* TfrmF_Set::*box;
@@ -54,7 +57,10 @@ TfrmF_Set::TfrmF_Set(QWidget* owner, const std::filesystem::path& appDir,
   chkGETPOSTCODE->setObjectName(QStringLiteral("chkGETPOSTCODE"));
   chkGETRUNCOMP = new QCheckBox(QStringLiteral("获取归属地时同时获取卡类型信息"), pnl1);
   chkGETRUNCOMP->setObjectName(QStringLiteral("chkGETRUNCOMP"));
-  for (QCheckBox* c : {chkGETAREACODE, chkGETPOSTCODE, chkGETRUNCOMP}) {
+  chkGETNUMCHECK = new QCheckBox(QStringLiteral("获取归属地时同时进行号码检查"), pnl1);
+  chkGETNUMCHECK->setObjectName(QStringLiteral("chkGETNUMCHECK"));
+  chkGETNUMCHECK->setToolTip(QStringLiteral("增加“号码检查”列：手机、固话、服务号码、位数不对、号段不存在、无效"));
+  for (QCheckBox* c : {chkGETAREACODE, chkGETPOSTCODE, chkGETRUNCOMP, chkGETNUMCHECK}) {
     c->setMinimumWidth(217);
     boxes->addWidget(c);
   }
@@ -95,6 +101,7 @@ void TfrmF_Set::FormCreate() {
                           Switch{&TfrmF_Set::chkGETPOSTCODE, "GETPOSTCODE"},
                           Switch{&TfrmF_Set::chkGETRUNCOMP, "GETRUNCOMP"}})
     (this->*box)->setChecked(ini.ReadInteger(phoneloc::kVersionSection, key, 0) == 1);
+  chkGETNUMCHECK->setChecked(ini.ReadInteger(phoneloc::kVersionSection, kNumCheckKey, 0) == 1);
 }
 
 void TfrmF_Set::btnOKClick() {
@@ -104,6 +111,11 @@ void TfrmF_Set::btnOKClick() {
                             Switch{&TfrmF_Set::chkGETPOSTCODE, "GETPOSTCODE"},
                             Switch{&TfrmF_Set::chkGETRUNCOMP, "GETRUNCOMP"}})
       ini.WriteInteger(phoneloc::kVersionSection, key, (this->*box)->isChecked() ? 1 : 0);
+    // The number check is written once it has been switched on: a file of
+    // someone who never used it keeps the three keys alone.
+    const bool known = ini.ReadInteger(phoneloc::kVersionSection, kNumCheckKey, INT32_MIN) != INT32_MIN;
+    if (chkGETNUMCHECK->isChecked() || known)
+      ini.WriteInteger(phoneloc::kVersionSection, kNumCheckKey, chkGETNUMCHECK->isChecked() ? 1 : 0);
   } catch (const std::exception& e) {
     // The user must learn that the choice was not kept; the dialog stays
     // open so that it can be retried or cancelled.

@@ -1,6 +1,6 @@
 #pragma once
-// The settings dialog: the three optional result columns, read from and
-// saved to config.ini.
+// The settings dialog: the three optional result columns and the number
+// check column, read from and saved to config.ini.
 #include "ui/frame/F_BaseFormStyle.h"
 
 class QCheckBox;
@@ -28,6 +28,7 @@ class TfrmF_Set : public TfrmF_BaseFormStyle {
   QCheckBox* chkGETAREACODE;
   QCheckBox* chkGETPOSTCODE;
   QCheckBox* chkGETRUNCOMP;
+  QCheckBox* chkGETNUMCHECK;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 };

@@ -1,6 +1,9 @@
 #include "ui/frame/FileDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QRegularExpression>
 
 namespace phoneloc::ui {
@@ -9,6 +12,7 @@ namespace {
 struct Primed {
   QStringList paths;
   int filter = 0;
+  int choice = 0;
 };
 std::optional<Primed> g_primed;
 std::optional<FileDialogRequest> g_last;
@@ -42,7 +46,7 @@ QStringList FileDialogs::ToNameFilters(const QString& filter) {
 
 QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter,
                                      const QString& initialPath) {
-  g_last = FileDialogRequest{false, ToNameFilters(filter), initialPath, QString()};
+  g_last = FileDialogRequest{false, ToNameFilters(filter), initialPath, QString(), {}};
   if (g_primed) {
     QString p = g_primed->paths.value(0);
     g_primed.reset();
@@ -63,7 +67,7 @@ QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter,
 
 QStringList FileDialogs::GetOpenFileNames(QWidget* parent, const QString& filter,
                                           const QString& initialPath) {
-  g_last = FileDialogRequest{false, ToNameFilters(filter), initialPath, QString()};
+  g_last = FileDialogRequest{false, ToNameFilters(filter), initialPath, QString(), {}};
   if (g_primed) {
     QStringList p = g_primed->paths;
     g_primed.reset();
@@ -83,16 +87,34 @@ QStringList FileDialogs::GetOpenFileNames(QWidget* parent, const QString& filter
 
 QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
                                      const QString& initialPath, const QString& defaultSuffix,
-                                     int* selectedFilter) {
-  g_last = FileDialogRequest{true, ToNameFilters(filter), initialPath, defaultSuffix};
+                                     int* selectedFilter, SaveChoice* choice) {
+  g_last = FileDialogRequest{true, ToNameFilters(filter), initialPath, defaultSuffix,
+                             choice ? choice->entries : QStringList()};
   if (g_primed) {
     Primed p = *g_primed;
     g_primed.reset();
     if (selectedFilter) *selectedFilter = p.filter;
+    if (choice) choice->selected = p.choice;
     return p.paths.value(0);
   }
   QFileDialog dlg(parent);
   dlg.setObjectName(QStringLiteral("dlgSave"));
+  QComboBox* cboChoice = nullptr;
+  if (choice) {
+    // The platform's own dialog takes no widgets of ours.
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+      cboChoice = new QComboBox(&dlg);
+      cboChoice->setObjectName(QStringLiteral("cboChoice"));
+      cboChoice->addItems(choice->entries);
+      cboChoice->setCurrentIndex(choice->selected);
+      auto* label = new QLabel(choice->label, &dlg);
+      label->setBuddy(cboChoice);
+      const int row = grid->rowCount();
+      grid->addWidget(label, row, 0);
+      grid->addWidget(cboChoice, row, 1);
+    }
+  }
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   dlg.setOption(QFileDialog::HideNameFilterDetails);
@@ -108,11 +130,12 @@ QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   if (selectedFilter)
     *selectedFilter = static_cast<int>(g_last->nameFilters.indexOf(dlg.selectedNameFilter()));
+  if (choice && cboChoice) choice->selected = cboChoice->currentIndex();
   return dlg.selectedFiles().constFirst();
 }
 
-void FileDialogs::SetNextFileName(const QString& path, int selectedFilter) {
-  g_primed = Primed{QStringList{path}, selectedFilter};
+void FileDialogs::SetNextFileName(const QString& path, int selectedFilter, int choice) {
+  g_primed = Primed{QStringList{path}, selectedFilter, choice};
 }
 void FileDialogs::SetNextFileNames(const QStringList& paths) { g_primed = Primed{paths, 0}; }
 void FileDialogs::ClearPrimed() { g_primed.reset(); }

@@ -15,6 +15,15 @@ struct FileDialogRequest {
   QStringList nameFilters;
   QString initialPath;
   QString defaultSuffix;
+  QStringList choiceEntries;  // the save dialog's extra choice, when it had one
+};
+
+// A further choice the save dialog offers under the name ("分组导出："), a
+// combo box of entries; selected is the entry in use, in and out.
+struct SaveChoice {
+  QString label;
+  QStringList entries;
+  int selected = 0;
 };
 
 class FileDialogs {
@@ -28,10 +37,12 @@ class FileDialogs {
   // The replace question is asked for an existing file. selectedFilter, when
   // given, receives the index of the filter entry in use (0 = first).
   static QString GetSaveFileName(QWidget* parent, const QString& filter, const QString& initialPath,
-                                 const QString& defaultSuffix, int* selectedFilter = nullptr);
+                                 const QString& defaultSuffix, int* selectedFilter = nullptr,
+                                 SaveChoice* choice = nullptr);
 
-  // The next dialog returns this path (empty: cancelled) without showing.
-  static void SetNextFileName(const QString& path, int selectedFilter = 0);
+  // The next dialog returns this path (empty: cancelled) without showing,
+  // with this filter entry and this entry of its further choice in use.
+  static void SetNextFileName(const QString& path, int selectedFilter = 0, int choice = 0);
   // The next dialog that takes several files returns these.
   static void SetNextFileNames(const QStringList& paths);
   static void ClearPrimed();

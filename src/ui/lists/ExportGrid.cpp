@@ -14,6 +14,7 @@
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
 #include "core/lookup/LocationDatabase.h"
+#include "core/results/ExportGroups.h"
 
 namespace phoneloc::ui {
 
@@ -50,6 +51,61 @@ std::string FailureReason(const std::exception& e) {
   return e.what();
 }
 
+void LogQuietly(const std::filesystem::path& appDir, const std::string& message) {
+  try {
+    phoneloc::WriteErrorLog(appDir, phoneloc::kErrorLogFile, message);
+  } catch (...) {
+  }
+}
+
+// The rows the grid shows, in its order, divided into groups: a sheet or a
+// file each. Refusals (too many groups, a name that cannot be written) come
+// before anything is written and are told as they are.
+ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
+                             const std::filesystem::path& chosenPath, const phoneloc::ExportTarget& target,
+                             phoneloc::SplitBy splitBy, phoneloc::Reporter& reporter, const ExportRunner& run) {
+  const GridExportSource source(grid, table);
+  const ResultTableModel& model = *grid.Model();
+  std::vector<std::uint32_t> shown(source.RowCount());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = static_cast<std::uint32_t>(model.TableRow(static_cast<int>(i)));
+  const std::vector<phoneloc::ExportGroup> groups = phoneloc::GroupRows(table, splitBy, shown);
+  const bool workbook = target.format == phoneloc::ExportFormat::Xls || target.format == phoneloc::ExportFormat::Xlsx;
+  // The dialog asked about the name typed; the files written are others.
+  std::vector<std::filesystem::path> files{target.file};
+  if (!workbook && !groups.empty() && groups.size() <= phoneloc::kMaxExportGroups) {
+    std::vector<std::string> names;
+    for (const auto& g : groups) names.push_back(g.name);
+    files = phoneloc::GroupFileNames(target.file, names);
+  }
+  std::size_t existing = 0;
+  std::error_code ec;
+  // Only files are replaced; a folder in the way is refused by the export.
+  for (const auto& f : files) existing += std::filesystem::is_regular_file(f, ec) ? 1 : 0;
+  if (workbook && target.file == chosenPath) existing = 0;  // the dialog asked about it
+  if (existing > 0) {
+    const QString text = workbook ? QStringLiteral("%1 已存在。\r\n要替换它吗？")
+                                        .arg(QString::fromStdString(target.file.filename().string()))
+                                  : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(existing);
+    if (!MessageBoxes::Ask(owner, text, QString::fromUtf8(kReplaceCaption))) return ExportOutcome::NotWritten;
+  }
+  std::size_t written = 0;
+  run([&](JobControl& control) {
+    written = phoneloc::ExportGroupsTo(source, groups, target.file, target.format,
+                                       [&control](std::uint64_t done, std::uint64_t all) {
+                                         control.total = all;
+                                         control.done = done;
+                                         if (const auto& hook = StepHook()) hook();
+                                         return !control.cancel.load();
+                                       })
+                  .size();
+  });
+  QString text = workbook ? QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(groups.size())
+                          : QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(groups.size()).arg(written);
+  if (model.IsFiltered()) text += QStringLiteral("\r\n") + FilteredExportText(source.RowCount(), table.RowCount());
+  reporter.ShowInfoBox(text.toStdString(), "提示");
+  return model.IsFiltered() ? ExportOutcome::WrittenFiltered : ExportOutcome::Written;
+}
+
 }  // namespace
 
 QString FilteredExportText(std::size_t written, std::size_t total) {
@@ -62,10 +118,17 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
                          const std::string& defaultName, phoneloc::Reporter& reporter,
                          const std::filesystem::path& appDir, const ExportRunner& run) {
   int entry = 0;
+  constexpr phoneloc::SplitBy kSplits[] = {phoneloc::SplitBy::None, phoneloc::SplitBy::Province,
+                                           phoneloc::SplitBy::City, phoneloc::SplitBy::CardType};
+  SaveChoice split{QString::fromUtf8(kSplitChoiceLabel), {}, 0};
+  for (phoneloc::SplitBy by : kSplits) split.entries << QString::fromUtf8(phoneloc::SplitByCaption(by));
   const QString chosen =
       FileDialogs::GetSaveFileName(owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
-                                   QString::fromLatin1(kExportDefaultSuffix), &entry);
+                                   QString::fromLatin1(kExportDefaultSuffix), &entry, &split);
   if (chosen.isEmpty()) return ExportOutcome::NotWritten;
+  const phoneloc::SplitBy splitBy =
+      split.selected > 0 && split.selected < static_cast<int>(std::size(kSplits)) ? kSplits[split.selected]
+                                                                                 : phoneloc::SplitBy::None;
   try {
     // The name decides the format; a name without a known extension gets the
     // format of the entry in use, with its extension added.
@@ -75,6 +138,8 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     // The dialog asked about the name as typed; the file written may be
     // another one.
     std::error_code ec;
+    if (splitBy != phoneloc::SplitBy::None)
+      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, reporter, run);
     if (target.file != chosenPath && std::filesystem::exists(target.file, ec)) {
       const QString name = QString::fromStdString(target.file.filename().string());
       if (!MessageBoxes::Ask(owner, QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(name),
@@ -98,6 +163,10 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     }
     reporter.ShowInfoBox(kExportDone, "提示");
     return ExportOutcome::Written;
+  } catch (const phoneloc::ExportRefused& e) {
+    LogQuietly(appDir, e.what());
+    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + e.what(), "错误");
+    return ExportOutcome::NotWritten;
   } catch (const phoneloc::ExportCancelled&) {
     // The user stopped it: nothing was written, nothing to tell.
     return ExportOutcome::NotWritten;

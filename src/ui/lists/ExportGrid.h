@@ -28,6 +28,9 @@ inline constexpr char kExportDefaultSuffix[] = "xls";
 inline constexpr char kExportDone[] = "恭喜，资料导出成功！";
 inline constexpr char kExportFailed[] = "资料导出失败，请检查相关软件是否安装或文件冲突！";
 inline constexpr char kReplaceCaption[] = "确认另存为";
+// The save dialog's choice of groups: a sheet or a file per province, city
+// or card type; the first entry, without groups, is the one in use.
+inline constexpr char kSplitChoiceLabel[] = "分组导出：";
 
 // "已导出筛选后的 N / M 行": N rows written of the M rows of the table.
 QString FilteredExportText(std::size_t written, std::size_t total);
@@ -42,7 +45,8 @@ enum class ExportOutcome { NotWritten, Written, WrittenFiltered };
 using ExportRunner = std::function<void(const std::function<void(JobControl&)>& work)>;
 
 // Runs the save dialog with defaultName and writes the grid's columns and
-// rows under the chosen name through run. A cancelled dialog or export
+// rows under the chosen name through run; with a choice of groups, in
+// groups (ExportGroupsTo) of the rows the grid shows, in its order. A cancelled dialog or export
 // does nothing; a name that is written under another one (a.htm as a.html)
 // asks before it replaces that file. Success and failure are told in a box;
 // a failure's reason also goes to the error log of appDir.

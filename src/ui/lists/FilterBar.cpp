@@ -99,6 +99,12 @@ void FilterBar::RemoveLocation(phoneloc::LocField field) {
   Apply(std::move(f));
 }
 
+void FilterBar::FilterByChecks(std::vector<phoneloc::NumberCheck> checks) {
+  phoneloc::RowFilter f = model_.Filter();
+  f.SetChecks(std::move(checks));
+  Apply(std::move(f));
+}
+
 void FilterBar::ApplyText() {
   const std::string text = edtFilter->text().toStdString();
   phoneloc::RowFilter f = model_.Filter();
@@ -145,7 +151,18 @@ void FilterBar::FilterChanged() {
     connect(b, &QToolButton::clicked, this, [this, field] { RemoveLocation(field); });
     itemsLayout_->addWidget(b);
   }
-  lblNoFilter->setVisible(f.Locations().empty());
+  if (!f.Checks().empty()) {
+    auto* b = new QToolButton(pnlFilterItems);
+    b->setObjectName(QStringLiteral("btnFilterCheck"));
+    QStringList values;
+    for (phoneloc::NumberCheck c : f.Checks()) values << Utf8(phoneloc::NumberCheckCaption(c));
+    b->setText(QStringLiteral("号码检查：") + values.join(QStringLiteral("、")) + QStringLiteral("  ✕"));
+    b->setToolTip(QStringLiteral("取消此筛选"));
+    b->setProperty("filterItem", true);
+    connect(b, &QToolButton::clicked, this, [this] { FilterByChecks({}); });
+    itemsLayout_->addWidget(b);
+  }
+  lblNoFilter->setVisible(f.Locations().empty() && f.Checks().empty());
 }
 
 }  // namespace phoneloc::ui

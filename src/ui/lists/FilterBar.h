@@ -5,6 +5,7 @@
 // filtering; the bar only says what to keep.
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "core/results/RowFilter.h"
 #include "core/lookup/LocationTable.h"
@@ -28,6 +29,9 @@ class FilterBar : public QWidget {
   // the same field chosen before), together with the other filters.
   void FilterByLocation(phoneloc::LocField field, const QString& value);
   void RemoveLocation(phoneloc::LocField field);
+  // Keeps only the rows whose number check is one of these (replacing the
+  // values chosen before); an empty list removes that filter.
+  void FilterByChecks(std::vector<phoneloc::NumberCheck> checks);
   // Applies the text box's text at once rather than after the pause in typing.
   void ApplyText();
   void ClearFilters();

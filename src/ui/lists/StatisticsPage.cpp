@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
@@ -94,6 +95,32 @@ StatisticsPage::StatisticsPage(QWidget* parent) : QScrollArea(parent) {
   summaryLayout->addStretch(1);
   layout->addWidget(summaryBox);
 
+  grpCheck = new QGroupBox(QStringLiteral("号码检查"), pnlStats);
+  grpCheck->setObjectName(QStringLiteral("grpCheck"));
+  auto* checkLayout = new QHBoxLayout(grpCheck);
+  tblCheck = MakeTable(grpCheck, QStringLiteral("tblCheck"),
+                       {QStringLiteral("号码检查"), QStringLiteral("行数"), QStringLiteral("占比")});
+  tblCheck->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tblCheck->setFixedWidth(kTableWidth);
+  tblCheck->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tblCheck->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tblCheck->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  tblCheck->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  tblCheck->setCursor(Qt::PointingHandCursor);
+  tblCheck->setToolTip(QStringLiteral("点击一行：在结果中只显示这些号码；按住Ctrl可多选（如手机和固话）"));
+  checkLayout->addWidget(tblCheck);
+  checkLayout->addStretch(1);
+  layout->addWidget(grpCheck);
+  // A click (with Ctrl or Shift too) filters by every value then selected.
+  connect(tblCheck, &QTableWidget::itemSelectionChanged, this, [this] {
+    if (fillingChecks_) return;
+    std::vector<phoneloc::NumberCheck> checks;
+    for (int r = 0; r < tblCheck->rowCount(); ++r)
+      if (tblCheck->item(r, 0) && tblCheck->item(r, 0)->isSelected())
+        if (const auto c = phoneloc::NumberCheckOf(tblCheck->item(r, 0)->text().toStdString())) checks.push_back(*c);
+    if (!checks.empty()) emit checkFilterRequested(checks);
+  });
+
   province_ = MakeSection(QStringLiteral("按省份"), "Province", phoneloc::LocField::Province);
   cardType_ = MakeSection(QStringLiteral("按卡类型"), "CardType", phoneloc::LocField::RunComp);
   city_ = MakeSection(QStringLiteral("城市（前%1）").arg(kTopCities), "City", phoneloc::LocField::City);
@@ -162,6 +189,7 @@ QString StatisticsPage::BarValue(phoneloc::LocField field, int bar) const {
 void StatisticsPage::ShowStatistics(phoneloc::TableStatistics stats) {
   stats_ = std::move(stats);
   FillSummary();
+  FillChecks();
   Fill(province_, stats_.Provinces, stats_.Provinces.size(), stats_.Found());
   Fill(cardType_, stats_.CardTypes, stats_.CardTypes.size(), stats_.WithCardType());
   Fill(city_, stats_.Cities, kTopCities, stats_.Found());
@@ -182,6 +210,38 @@ void StatisticsPage::FillSummary() {
     tblSummary->setItem(r, 1, Cell(QString::number(rows[r].second), true));
     tblSummary->setItem(r, 2, Cell(Share(rows[r].second, stats_.Rows), true));
   }
+}
+
+void StatisticsPage::FillChecks() {
+  // The values chosen stay chosen while the counts change.
+  std::vector<phoneloc::NumberCheck> chosen;
+  for (int r = 0; r < tblCheck->rowCount(); ++r)
+    if (tblCheck->item(r, 0) && tblCheck->item(r, 0)->isSelected())
+      if (const auto c = phoneloc::NumberCheckOf(tblCheck->item(r, 0)->text().toStdString())) chosen.push_back(*c);
+  fillingChecks_ = true;
+  grpCheck->setVisible(stats_.HasChecks);
+  tblCheck->clearSelection();
+  tblCheck->setRowCount(static_cast<int>(stats_.Checks.size()));
+  for (int r = 0; r < static_cast<int>(stats_.Checks.size()); ++r) {
+    const phoneloc::ValueCount& v = stats_.Checks[static_cast<std::size_t>(r)];
+    tblCheck->setItem(r, 0, Cell(Utf8(v.Value), false));
+    tblCheck->setItem(r, 1, Cell(QString::number(v.Count), true));
+    tblCheck->setItem(r, 2, Cell(Share(v.Count, stats_.Rows), true));
+  }
+  fillingChecks_ = false;
+  ShowCheckFilter(chosen);
+}
+
+void StatisticsPage::ShowCheckFilter(const std::vector<phoneloc::NumberCheck>& checks) {
+  fillingChecks_ = true;
+  tblCheck->clearSelection();
+  for (int r = 0; r < tblCheck->rowCount(); ++r) {
+    const auto c = phoneloc::NumberCheckOf(tblCheck->item(r, 0)->text().toStdString());
+    if (c && std::find(checks.begin(), checks.end(), *c) != checks.end())
+      tblCheck->selectionModel()->select(tblCheck->model()->index(r, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  fillingChecks_ = false;
 }
 
 void StatisticsPage::Fill(Section& s, const std::vector<phoneloc::ValueCount>& list, std::size_t limit,

@@ -9,6 +9,8 @@
 #include <QString>
 #include <vector>
 
+#include "core/lookup/NumberCheck.h"
+
 #include "core/results/Statistics.h"
 
 class QBarCategoryAxis;
@@ -38,8 +40,18 @@ class StatisticsPage : public QScrollArea {
   // The value a bar stands for.
   QString BarValue(phoneloc::LocField field, int bar) const;
 
+  // The table of the number check's values ("手机" first); hidden when the
+  // result has no check column.
+  QTableWidget* CheckTable() const { return tblCheck; }
+  // Selects the rows of these values without asking for a filter: the
+  // table follows the grid's filter when it is changed elsewhere.
+  void ShowCheckFilter(const std::vector<phoneloc::NumberCheck>& checks);
+
  signals:
   void filterRequested(phoneloc::LocField field, const QString& value);
+  // The check values of the rows selected in the check table: a click
+  // selects one, Ctrl and Shift add more ("手机" and "固话").
+  void checkFilterRequested(const std::vector<phoneloc::NumberCheck>& checks);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -68,8 +80,12 @@ class StatisticsPage : public QScrollArea {
   QWidget* pnlStats = nullptr;
   QLabel* lblStatsHint = nullptr;
   QTableWidget* tblSummary = nullptr;
+  QGroupBox* grpCheck = nullptr;
+  QTableWidget* tblCheck = nullptr;
+  void FillChecks();
   Section province_, cardType_, city_;
   bool colorsPending_ = false;
+  bool fillingChecks_ = false;
 };
 
 }  // namespace phoneloc::ui

@@ -1,0 +1,243 @@
+// Export in groups: a sheet or a file per group.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "core/base/Text.h"
+#include "core/export/Export.h"
+#include "core/export/ExportCommon.h"
+#include "core/export/XlsWriter.h"
+#include "core/export/XlsxWriter.h"
+
+namespace phoneloc {
+namespace {
+
+constexpr std::size_t kSheetNameUnits = 31;
+// The longest file name most file systems take, in bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+// Rows first to last of a group, counting each row read for the progress.
+class GroupSource : public ExportSource {
+ public:
+  struct Counter {
+    const ExportProgress* progress = nullptr;
+    std::uint64_t done = 0, total = 0;
+  };
+  GroupSource(const ExportSource& inner, const std::uint32_t* rows, std::size_t count, Counter& counter)
+      : inner_(inner), rows_(rows), count_(count), counter_(counter) {}
+  std::size_t ColumnCount() const override { return inner_.ColumnCount(); }
+  std::string_view Caption(std::size_t col) const override { return inner_.Caption(col); }
+  std::size_t RowCount() const override { return count_; }
+  std::string_view Cell(std::size_t row, std::size_t col) const override {
+    if (row != last_ && counter_.progress) {
+      last_ = row;
+      const std::uint64_t done = std::min(counter_.done++, counter_.total ? counter_.total - 1 : 0);
+      if (!(*counter_.progress)(done, counter_.total)) throw ExportCancelled();
+    }
+    return inner_.Cell(rows_[row], col);
+  }
+
+ private:
+  const ExportSource& inner_;
+  const std::uint32_t* rows_;
+  std::size_t count_;
+  Counter& counter_;
+  mutable std::size_t last_ = static_cast<std::size_t>(-1);
+};
+
+std::string FoldedAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+// base, or base followed by " (2)", " (3)" and so on, the base cut so that
+// the whole stays within maxUnits; the first that taken does not hold.
+std::string Unique(std::string_view base, std::vector<std::string>& taken, std::size_t maxUnits) {
+  for (std::size_t k = 1;; ++k) {
+    const std::string suffix = k == 1 ? std::string() : " (" + std::to_string(k) + ")";
+    std::string name(exporting::CutUtf16Units(base, maxUnits - suffix.size()));
+    name += suffix;
+    std::string folded = FoldedAscii(name);
+    if (std::find(taken.begin(), taken.end(), folded) == taken.end()) {
+      taken.push_back(std::move(folded));
+      return name;
+    }
+  }
+}
+
+std::string SheetBase(std::string_view group) {
+  std::string name;
+  for (std::size_t i = 0; i < group.size();) {
+    const std::size_t start = i;
+    const char32_t cp = exporting::NextCodePoint(group, i);
+    if (cp < 0x20 || cp == '[' || cp == ']' || cp == ':' || cp == '*' || cp == '?' || cp == '/' || cp == '\\')
+      name += '_';
+    else if (cp == 0xFFFD || cp == 0xFFFE || cp == 0xFFFF)
+      name += '_';
+    else
+      name.append(group.substr(start, i - start));
+  }
+  while (!name.empty() && name.front() == '\'') name.erase(0, 1);
+  while (!name.empty() && name.back() == '\'') name.pop_back();
+  if (name.empty()) name = kUnknownGroupName;
+  if (FoldedAscii(name) == "history") name += '_';
+  return name;
+}
+
+std::string FileBase(std::string_view group) {
+  std::string name;
+  for (std::size_t i = 0; i < group.size();) {
+    const std::size_t start = i;
+    const char32_t cp = exporting::NextCodePoint(group, i);
+    switch (cp) {
+      case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        name += '_';
+        break;
+      default:
+        if (cp < 0x20 || cp == 0xFFFD) name += '_';
+        else name.append(group.substr(start, i - start));
+    }
+  }
+  if (name.empty()) name = kUnknownGroupName;
+  return name;
+}
+
+[[noreturn]] void RefuseName(const std::filesystem::path& file, const std::string& why) {
+  throw ExportRefused("无法写入文件：" + file.string() + "\r\n" + why);
+}
+
+// Everything that can be known about writing file before writing it.
+void CheckWritable(const std::filesystem::path& file) {
+  if (file.filename().native().size() > kMaxFileNameBytes) RefuseName(file, "文件名太长。");
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) RefuseName(file, "保存的文件夹不存在。");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) RefuseName(file, "没有写入该文件夹的权限。");
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_symlink(status))
+    RefuseName(file, "已有同名的文件夹或设备。");
+}
+
+void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> groups,
+                   const std::filesystem::path& file, ExportFormat format, GroupSource::Counter& counter) {
+  const std::size_t perSheet = format == ExportFormat::Xls ? kXlsDataRowsPerSheet : kXlsxDataRowsPerSheet;
+  // A group longer than a sheet goes on in sheets of its own; the names of
+  // those come after the groups' names, so no group loses its own.
+  std::vector<std::string> groupNames;
+  for (const ExportGroup& g : groups) groupNames.push_back(g.name);
+  const std::vector<std::string> names = WorkbookSheetNames(groupNames);
+  std::vector<std::string> taken;
+  for (const std::string& n : names) taken.push_back(FoldedAscii(n));
+  std::vector<GroupSource> sources;
+  std::vector<std::string> sheetNames;
+  sources.reserve(groups.size() + 1);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<std::uint32_t>& rows = groups[g].rows;
+    std::size_t first = 0, part = 0;
+    do {
+      const std::size_t count = std::min(perSheet, rows.size() - first);
+      sources.emplace_back(source, rows.data() + first, count, counter);
+      sheetNames.push_back(part == 0 ? names[g]
+                                     : Unique(names[g], taken, kSheetNameUnits));
+      first += count;
+      ++part;
+    } while (first < rows.size());
+  }
+  std::vector<ExportSheet> sheets;
+  for (std::size_t i = 0; i < sources.size(); ++i) sheets.push_back({sheetNames[i], &sources[i]});
+  if (format == ExportFormat::Xls) WriteXlsSheets(sheets, file);
+  else WriteXlsxSheets(sheets, file);
+}
+
+}  // namespace
+
+std::vector<std::string> WorkbookSheetNames(std::span<const std::string> groupNames) {
+  std::vector<std::string> taken, out;
+  for (const std::string& g : groupNames) out.push_back(Unique(SheetBase(g), taken, kSheetNameUnits));
+  return out;
+}
+
+std::vector<std::filesystem::path> GroupFileNames(const std::filesystem::path& file,
+                                                  std::span<const std::string> groupNames) {
+  const std::string stem = file.stem().string(), ext = file.extension().string();
+  std::vector<std::string> taken;
+  std::vector<std::filesystem::path> out;
+  for (const std::string& g : groupNames) {
+    // The suffix " (2)" goes before the extension: uniqueness is of the name.
+    const std::string name = Unique(stem + "-" + FileBase(g), taken, SIZE_MAX / 2);
+    out.push_back(file.parent_path() / (name + ext));
+  }
+  return out;
+}
+
+std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, std::span<const ExportGroup> groups,
+                                                  const std::filesystem::path& file, ExportFormat format,
+                                                  const ExportProgress& progress) {
+  if (groups.size() > kMaxExportGroups)
+    throw ExportRefused("分组太多：共有" + std::to_string(groups.size()) + "组，分组导出最多" +
+                        std::to_string(kMaxExportGroups) + "组。请换一种分组方式，或先筛选再导出。");
+  std::uint64_t rows = 0;
+  for (const ExportGroup& g : groups) {
+    rows += g.rows.size();
+    for (std::uint32_t r : g.rows)
+      if (r >= source.RowCount()) throw std::invalid_argument("a group names a row the source does not have");
+  }
+  // The writers of workbooks and of text read the rows twice.
+  const std::uint64_t passes =
+      format == ExportFormat::Xls || format == ExportFormat::Xlsx || format == ExportFormat::Txt ? 2 : 1;
+  GroupSource::Counter counter{progress ? &progress : nullptr, 0, rows * passes};
+  if (groups.empty()) {
+    // No rows, no groups: the captions alone, under the chosen name.
+    CheckWritable(file);
+    ExportTo(source, file, format, progress);
+    return {file};
+  }
+  auto finish = [&] {
+    if (progress) progress(counter.total, counter.total);
+  };
+
+  if (format == ExportFormat::Xls || format == ExportFormat::Xlsx) {
+    CheckWritable(file);
+    if (progress && !progress(0, counter.total)) throw ExportCancelled();
+    WriteWorkbook(source, groups, file, format, counter);
+    finish();
+    return {file};
+  }
+
+  std::vector<std::string> names;
+  for (const ExportGroup& g : groups) names.push_back(g.name);
+  const std::vector<std::filesystem::path> files = GroupFileNames(file, names);
+  for (const std::filesystem::path& f : files) CheckWritable(f);
+  if (progress && !progress(0, counter.total)) throw ExportCancelled();
+
+  // Each file under a temporary name beside its own, renamed once all are
+  // written; whatever fails removes what this export made.
+  static std::atomic<unsigned> serial{0};
+  const std::string tag = ".phoneloc-split-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "-";
+  std::vector<std::filesystem::path> temps;
+  std::size_t renamed = 0;
+  try {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      temps.push_back(files[g].parent_path() / (tag + std::to_string(g) + files[g].extension().string()));
+      const GroupSource part(source, groups[g].rows.data(), groups[g].rows.size(), counter);
+      ExportTo(part, temps.back(), format);
+    }
+    for (; renamed < files.size(); ++renamed) std::filesystem::rename(temps[renamed], files[renamed]);
+  } catch (...) {
+    std::error_code ec;
+    for (std::size_t i = renamed; i < temps.size(); ++i) std::filesystem::remove(temps[i], ec);
+    for (std::size_t i = 0; i < renamed; ++i) std::filesystem::remove(files[i], ec);
+    throw;
+  }
+  finish();
+  return files;
+}
+
+}  // namespace phoneloc
