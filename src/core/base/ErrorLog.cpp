@@ -72,4 +72,13 @@ void WriteErrorLog(const std::filesystem::path& appDir, std::string_view fileNam
     throw std::system_error(errno, std::generic_category(), "Cannot write file " + path.string());
 }
 
+void LogAndContinue(const std::filesystem::path& appDir, std::string_view message) noexcept {
+  try {
+    WriteErrorLog(appDir, kErrorLogFile, message);
+  } catch (...) {
+    // The log is the last resort: when it fails there is nowhere left to
+    // report to, and the program goes on.
+  }
+}
+
 }  // namespace phoneloc

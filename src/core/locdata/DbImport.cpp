@@ -15,6 +15,7 @@
 #include "core/lookup/LocationCache.h"
 #include "core/base/Codec.h"
 #include "core/base/InputFile.h"
+#include "core/base/LittleEndian.h"
 #include "core/base/Text.h"
 #include "core/lookup/DBPkg.h"
 
@@ -31,11 +32,7 @@ constexpr std::uint32_t kMaxDatPrefix = 1999999;
 constexpr std::uint64_t kMaxSourceBytes = 1ull << 30;
 
 // Caller guarantees at + 4 <= b.size().
-std::uint32_t Le32(std::string_view b, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+std::uint32_t Le32(std::string_view b, std::size_t at) { return le::U32(b.data() + at); }
 
 [[noreturn]] void Fail(std::string_view source, const std::string& place, const std::string& what) {
   std::string msg(source);

@@ -1,5 +1,6 @@
 #include "core/lookup/DBPkg.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -207,7 +208,7 @@ bool DBPkg::OpenQuery(std::string_view sql, std::string& errorText) {
     return true;
   } catch (const DatabaseError& e) {
     errorText = e.what();
-    WriteErrorLog(appDir_, "ErrorLog.txt", errorText);
+    WriteErrorLog(appDir_, kErrorLogFile, errorText);
     return false;
   }
 }
@@ -220,7 +221,7 @@ bool DBPkg::ScanQuery(std::string_view sql, std::string& errorText, RowSink& sin
     return true;
   } catch (const DatabaseError& e) {
     errorText = e.what();
-    WriteErrorLog(appDir_, "ErrorLog.txt", errorText);
+    WriteErrorLog(appDir_, kErrorLogFile, errorText);
     return false;
   }
 }

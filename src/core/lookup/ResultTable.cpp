@@ -65,30 +65,12 @@ std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
     std::size_t i = row * inputCount_ + field;
     return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
   }
-  const FieldDef& f = fields_[field];
-  const std::string_view v = LocationValue(row, f.Location);
-  return v.size() > static_cast<std::size_t>(f.Size) ? CutPositions(v, static_cast<std::size_t>(f.Size)) : v;
+  // A location column has the size LocationText cuts to.
+  return LocationValue(row, fields_[field].Location);
 }
 
 std::string_view ResultTable::LocationValue(std::size_t row, LocField field) const {
-  std::string_view v;
-  switch (kind_[row]) {
-    case MatchKind::None:
-      return {};
-    case MatchKind::Segment:
-      if (field != LocField::RunComp) return {};
-      v = SegmentCardType(index_[row]);
-      break;
-    case MatchKind::Landline:
-      if (field == LocField::RunComp) return kLandlineCardType;
-      [[fallthrough]];
-    case MatchKind::Mobile:
-      if (!locations_) return {};
-      v = locations_->Field(index_[row], field);
-      break;
-  }
-  if (v.size() > kLocationFieldSize) v = CutPositions(v, kLocationFieldSize);
-  return v;
+  return LocationText(locations_, NumberMatch{kind_[row], index_[row]}, field);
 }
 
 void ResultTable::RemoveRows(const std::vector<bool>& remove) {

@@ -11,6 +11,7 @@
 
 #include "core/base/Config.h"
 #include "core/lookup/LocationTable.h"
+#include "core/lookup/LocationText.h"
 #include "core/lookup/NumberMatch.h"
 
 namespace phoneloc {
@@ -24,9 +25,7 @@ struct FieldDef {
   LocField Location = LocField::Province;
 };
 
-inline constexpr char kLandlineCardType[] = "固话号码";
 inline constexpr int kInputFieldSize = 100;
-inline constexpr std::size_t kLocationFieldSize = 20;
 
 class ResultTable {
  public:
@@ -56,8 +55,9 @@ class ResultTable {
   std::string_view Value(std::size_t row, std::size_t field) const;
   NumberMatch Match(std::size_t row) const { return {kind_[row], index_[row]}; }
   // A location value of a row as a location column would show it, whether
-  // or not the table has that column: empty for a row not found, and for a
-  // row known only by its segment everything but the card type.
+  // or not the table has that column (see LocationText): empty for a row
+  // not found, and for a row known only by its segment everything but the
+  // card type.
   std::string_view LocationValue(std::size_t row, LocField field) const;
   const LocationTable* Locations() const { return locations_; }
 

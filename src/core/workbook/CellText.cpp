@@ -195,31 +195,6 @@ double BaseColumnWidthPoints(double digits) {
   return px * 0.75;
 }
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-  phoneloc::AppendUtf8(out, cp);
-}
-
-void AppendUtf16(std::string& out, char16_t unit, char16_t& pendingHigh) {
-  if (pendingHigh) {
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      AppendCodePoint(out, 0x10000 + ((static_cast<char32_t>(pendingHigh) - 0xD800) << 10) + (unit - 0xDC00));
-      pendingHigh = 0;
-      return;
-    }
-    AppendCodePoint(out, 0xFFFD);
-    pendingHigh = 0;
-  }
-  if (unit >= 0xD800 && unit <= 0xDBFF)
-    pendingHigh = unit;
-  else
-    AppendCodePoint(out, unit);
-}
-
-void FlushUtf16(std::string& out, char16_t& pendingHigh) {
-  if (pendingHigh) AppendCodePoint(out, 0xFFFD);
-  pendingHigh = 0;
-}
-
 void CapUtf8(std::string& text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return;
   std::size_t n = maxBytes;

@@ -12,7 +12,7 @@
 #include "ui/frame/QtReporter.h"
 #include "core/base/Version.h"
 #include "core/lookup/BatchRun.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 #include "core/lookup/ResultTable.h"
 
 class QAction;

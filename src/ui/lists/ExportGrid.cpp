@@ -13,7 +13,6 @@
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
-#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::ui {
 
@@ -103,10 +102,7 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     return ExportOutcome::NotWritten;
   } catch (const std::exception& e) {
     // The box tells the user; the log keeps the reason for whoever helps.
-    try {
-      phoneloc::WriteErrorLog(appDir, phoneloc::kErrorLogFile, e.what());
-    } catch (...) {
-    }
+    phoneloc::LogAndContinue(appDir, e.what());
     reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + FailureReason(e), "错误");
     return ExportOutcome::NotWritten;
   }
