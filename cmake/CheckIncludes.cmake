@@ -4,7 +4,8 @@
 # own folder and of folders on a lower level, never of one on its own level or
 # above. The core includes nothing of the window or the command line, the
 # command line nothing of the window, and SQLite stays inside the core's
-# lookup and locdata folders, in their .cpp files only.
+# lookup and locdata folders, in their .cpp files only; system headers
+# (unistd.h, fcntl.h, sys/...) in core/base/Os*.cpp only.
 #
 # Run at configure time (include()) and as a test:
 #   cmake -DSOURCE_DIR=<repo>/src -P cmake/CheckIncludes.cmake
@@ -51,6 +52,14 @@ foreach(_rel IN LISTS _sources)
     elseif(_layer STREQUAL "cli")
       if(_inc MATCHES "^ui/" OR _inc MATCHES "^Q[A-Za-z]+(/|$)")
         list(APPEND _errors "${_rel}: the command line includes ${_inc}")
+      endif()
+    endif()
+    # The operating system is reached through core/base/Os.h alone, so that
+    # a port writes one file again (OsPosix.cpp for Linux).
+    if(_inc MATCHES "^(unistd|fcntl|signal|pwd|grp|dirent|pthread|termios|dlfcn|poll|windows|io)\\.h$"
+       OR _inc MATCHES "^sys/")
+      if(NOT _rel MATCHES "^core/base/Os[A-Za-z]*\\.cpp$")
+        list(APPEND _errors "${_rel}: ${_inc} belongs in core/base/Os*.cpp only (see core/base/Os.h)")
       endif()
     endif()
     # SQLite belongs to the database code of the core, and no header

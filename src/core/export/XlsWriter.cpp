@@ -1,7 +1,5 @@
 #include "core/export/XlsWriter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "core/base/LittleEndian.h"
+#include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/export/ExportCommon.h"
 
@@ -306,15 +305,8 @@ void PutLabelSst(std::string& out, std::uint32_t row, std::size_t col, std::uint
 }
 
 void PWriteAll(int fd, const std::string& bytes, std::uint64_t offset, const std::filesystem::path& file) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "Cannot write " + file.string());
-    }
-    done += static_cast<std::size_t>(w);
-  }
+  if (!os::WriteAllAt(fd, bytes, offset))
+    throw std::system_error(errno, std::generic_category(), "Cannot write " + file.string());
 }
 
 std::string DirectoryEntry(std::u16string_view name, std::uint8_t type, std::uint32_t child, std::uint32_t start,

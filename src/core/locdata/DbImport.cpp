@@ -1,7 +1,6 @@
 #include "core/locdata/DbImport.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,7 @@
 #include "core/base/Codec.h"
 #include "core/base/InputFile.h"
 #include "core/base/LittleEndian.h"
+#include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/lookup/DBPkg.h"
 
@@ -214,10 +214,10 @@ class Sqlite {
 };
 
 std::string FileDate(const std::filesystem::path& p) {
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return {};
+  os::FileInfo info;
+  if (!os::Stat(p, info)) return {};
   std::tm tm{};
-  if (!::localtime_r(&st.st_mtime, &tm)) return {};
+  if (!os::LocalTime(info.modified, tm)) return {};
   char buf[16];
   std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return std::string(buf, n);

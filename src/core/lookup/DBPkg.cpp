@@ -1,7 +1,6 @@
 #include "core/lookup/DBPkg.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 #include <xxhash.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <new>
 
 #include "core/base/ErrorLog.h"
+#include "core/base/Os.h"
 #include "core/base/InputFile.h"
 #include "core/base/Text.h"
 
@@ -38,11 +38,8 @@ DatabaseImage::DatabaseImage(std::filesystem::path file) : path_(std::move(file)
   std::vector<char> buf(1 << 20);
   std::uint64_t size = 0;
   for (;;) {
-    const ssize_t r = ::pread(file_->Fd(), buf.data(), buf.size(), static_cast<off_t>(size));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw InputFileError(path_, InputFailure::Other, errno);
-    }
+    const std::int64_t r = os::ReadAt(file_->Fd(), buf.data(), buf.size(), size);
+    if (r < 0) throw InputFileError(path_, InputFailure::Other, errno);
     if (r == 0) break;
     // Bytes 18 and 19 of the header are 2 for a database in WAL mode.
     if (size == 0 && r >= 20) walMode_ = buf[18] == 2 || buf[19] == 2;
@@ -60,7 +57,7 @@ const std::string& DatabaseImage::Bytes() const {
   if (!loaded_) {
     // Read through the same descriptor, and keyed on what was read: a file
     // changed in place since the key was taken gets the key of these bytes.
-    if (::lseek(file_->Fd(), 0, SEEK_SET) != 0) throw InputFileError(path_, InputFailure::Other, errno);
+    if (!os::Seek(file_->Fd(), 0)) throw InputFileError(path_, InputFailure::Other, errno);
     bytes_ = file_->ReadAll(kMaxBytes);
     key_ = ContentKeyOf(bytes_);
     size_ = bytes_.size();

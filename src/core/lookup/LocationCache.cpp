@@ -1,12 +1,12 @@
 #include "core/lookup/LocationCache.h"
 
-#include <sys/stat.h>
 #include <xxhash.h>
 
 #include <cstring>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
+#include "core/base/Os.h"
 
 namespace phoneloc {
 namespace {
@@ -47,8 +47,8 @@ bool LocationCache::Load(const DatabaseImage& database, LocationTable& out, std:
 void LocationCache::Save(const DatabaseImage& database, const LocationTable& table) const noexcept {
   try {
     if (!database.StillCurrent()) return;
-    struct stat st {};
-    if (::stat(cache_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    os::FileInfo info;
+    if (os::Stat(cache_, info) && info.kind != os::FileKind::Regular) return;
     std::string bytes = Header(database);
     const std::size_t start = bytes.size();
     table.AppendBytes(bytes);

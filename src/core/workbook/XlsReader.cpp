@@ -1,10 +1,9 @@
 #include "core/workbook/XlsReader.h"
 
-#include <errno.h>
 #include <iconv.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,6 +13,7 @@
 
 #include "core/base/Codec.h"
 #include "core/base/LittleEndian.h"
+#include "core/base/Os.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/CompoundFile.h"
 
@@ -707,13 +707,13 @@ SheetData ReadXls(const std::filesystem::path& file) {
   try {
     bytes = cells::ReadAll(fd, kMaxFileBytes);
   } catch (const std::bad_alloc&) {
-    ::close(fd);
+    os::Close(fd);
     throw WorkbookError("内存不足，无法读取文件", "out of memory");
   } catch (...) {
-    ::close(fd);
+    os::Close(fd);
     throw;
   }
-  ::close(fd);
+  os::Close(fd);
   return ReadXlsBytes(bytes);
 }
 
