@@ -8,7 +8,7 @@
 
 #include "BenchPaths.h"
 #include "core/base/Reporter.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 #include "core/lookup/LookupNumber.h"
 
 namespace {
@@ -17,8 +17,7 @@ using namespace phoneloc;
 
 std::unique_ptr<AppCore> LoadDefault(Reporter& r) {
   auto core = std::make_unique<AppCore>(PHONELOC_APP_DIR, r);
-  core->InitGlobalObjects();
-  if (!core->LoadLocationDatabase()) return nullptr;
+  if (!core->Start()) return nullptr;
   return core;
 }
 

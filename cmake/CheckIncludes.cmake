@@ -3,7 +3,9 @@
 # Inside the core each folder has a level; a file may include headers of its
 # own folder and of folders on a lower level, never of one on its own level or
 # above. The core includes nothing of the window or the command line, the
-# command line nothing of the window, and SQLite stays inside the core.
+# command line nothing of the window, and SQLite stays inside the core's
+# lookup and locdata folders, in their .cpp files only; system headers
+# (unistd.h, fcntl.h, sys/...) in core/base/Os*.cpp only.
 #
 # Run at configure time (include()) and as a test:
 #   cmake -DSOURCE_DIR=<repo>/src -P cmake/CheckIncludes.cmake
@@ -52,8 +54,22 @@ foreach(_rel IN LISTS _sources)
         list(APPEND _errors "${_rel}: the command line includes ${_inc}")
       endif()
     endif()
-    if(NOT _layer STREQUAL "core" AND _inc MATCHES "^sqlite3")
-      list(APPEND _errors "${_rel}: only the core talks to SQLite, not ${_inc}")
+    # The operating system is reached through core/base/Os.h alone, so that
+    # a port writes one file again (OsPosix.cpp for Linux).
+    if(_inc MATCHES "^(unistd|fcntl|signal|pwd|grp|dirent|pthread|termios|dlfcn|poll|windows|io)\\.h$"
+       OR _inc MATCHES "^sys/")
+      if(NOT _rel MATCHES "^core/base/Os[A-Za-z]*\\.cpp$")
+        list(APPEND _errors "${_rel}: ${_inc} belongs in core/base/Os*.cpp only (see core/base/Os.h)")
+      endif()
+    endif()
+    # SQLite belongs to the database code of the core, and no header
+    # carries it further (the window and the command line include headers).
+    if(_inc MATCHES "^sqlite3")
+      if(NOT _layer STREQUAL "core" OR NOT _folder MATCHES "^(lookup|locdata)$")
+        list(APPEND _errors "${_rel}: only the core's lookup and locdata talk to SQLite, not ${_inc}")
+      elseif(NOT _rel MATCHES "\\.cpp$")
+        list(APPEND _errors "${_rel}: a header of the core includes ${_inc}; declare the handle ahead instead")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -77,13 +77,10 @@ std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
                                   const std::optional<std::string>& dbPath, Reporter& reporter,
                                   std::ostream& err) {
   auto core = std::make_unique<AppCore>(appDir, reporter);
-  core->InitGlobalObjects();
   if (dbPath) core->DatabasePath = *dbPath;
-  LoadConfig(appDir, *core->SysParams);
-  LoadLookupSettings(appDir, *core->AppParams);
   SilentReporter quiet;
   core->SetReporter(quiet);
-  bool ok = core->LoadLocationDatabase();
+  const bool ok = core->Start([&] { LoadLookupSettings(appDir, *core->AppParams); });
   core->SetReporter(reporter);
   if (!ok) {
     err << "phoneloc-cli: cannot open the location database " << core->DatabasePath.string();

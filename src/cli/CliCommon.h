@@ -11,7 +11,7 @@
 
 #include "cli/Cli.h"
 #include "core/base/Reporter.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 
 namespace phoneloc::cli {
 

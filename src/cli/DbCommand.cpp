@@ -9,7 +9,7 @@
 #include "core/base/Text.h"
 #include "core/locdata/DbImport.h"
 #include "core/locdata/DbInfo.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 
 namespace phoneloc::cli {
 namespace {

@@ -1,9 +1,10 @@
 #include "cli/FdOutBuf.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "core/base/Os.h"
 
 namespace phoneloc::cli {
 
@@ -14,17 +15,9 @@ FdOutBuf::~FdOutBuf() { Drain(); }
 bool FdOutBuf::WriteAll(const char* s, std::size_t n) {
   // After a failure nothing more is written: the output already has a gap.
   if (error_) return false;
-  while (n > 0) {
-    const ssize_t w = ::write(fd_, s, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return false;
-    }
-    s += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
+  if (os::WriteAll(fd_, std::string_view(s, n))) return true;
+  error_ = errno;
+  return false;
 }
 
 bool FdOutBuf::Drain() {

@@ -8,8 +8,7 @@
 #include "cli/CliCommon.h"
 #include "core/base/Codec.h"
 #include "core/base/Text.h"
-#include "core/lookup/ResultTable.h"
-#include "core/lookup/Segments.h"
+#include "core/lookup/LocationText.h"
 
 namespace phoneloc::cli {
 namespace {
@@ -164,17 +163,9 @@ class InputLines {
 void AppendResult(std::string& out, AppCore& core, std::string_view number) {
   AppendOnOneLine(out, number);
   const NumberMatch m = core.Lookup(number);
-  if (m.HasRow()) {
-    for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
-      out += '\t';
-      AppendOnOneLine(out, core.CurrentField(f));
-    }
+  for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode, LocField::RunComp}) {
     out += '\t';
-    AppendOnOneLine(out, m.IsLandline() ? std::string_view(kLandlineCardType) : core.CurrentField(LocField::RunComp));
-  } else {
-    // Only a mobile number's segment known: its card type alone.
-    out += "\t\t\t\t\t";
-    out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
+    AppendOnOneLine(out, LocationText(&core.Locations, m, f));
   }
   out += '\n';
 }

@@ -1,6 +1,3 @@
-#include <signal.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <iostream>
 
@@ -9,17 +6,18 @@
 #include "core/base/AppFolders.h"
 #include "core/base/AppPaths.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Os.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::ios::sync_with_stdio(false);
   // A reader that goes away is a write failure like any other, reported
   // with the exit code for it, not a silent end by SIGPIPE.
-  ::signal(SIGPIPE, SIG_IGN);
+  phoneloc::os::IgnoreBrokenPipe();
   phoneloc::RemoveTemporaryFilesOnSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   phoneloc::cli::FdOutBuf outBuf(1);
   std::ostream out(&outBuf);
-  phoneloc::cli::Streams io{std::cin, out, std::cerr, ::isatty(2) != 0};
+  phoneloc::cli::Streams io{std::cin, out, std::cerr, phoneloc::os::IsTerminal(2)};
   return phoneloc::cli::Run(args, io, phoneloc::StartApplication(phoneloc::ExecutableDir()));
 }

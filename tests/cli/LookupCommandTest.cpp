@@ -45,6 +45,20 @@ TEST_F(LookupCommandTest, PrintsOneTabSeparatedLinePerArgument) {
             "nope\t\t\t\t\t\n");
 }
 
+// A value longer than its column is cut as the grid and the batch command
+// cut it: the same number gives the same texts everywhere.
+TEST_F(LookupCommandTest, LongValuesAreCutToTheColumnAsInTheBatch) {
+  std::filesystem::remove(dir_ / "Data.mdb");
+  test::MakeTestDatabase(dir_ / "Data.mdb", {{"1380013", "北京", "一二三四五六七八九十甲乙", "010", "100000", "中国移动"}});
+  Result r = Run({"lookup", "13800138000"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "13800138000\t北京\t一二三四五六七八九十\t010\t100000\t中国移动\n");
+  test::WriteFile(dir_ / "list.txt", "13800138000\n");
+  Result b = Run({"batch", "--all", (dir_ / "list.txt").string()});
+  EXPECT_EQ(b.code, 0) << b.err;
+  EXPECT_NE(b.out.find("北京\t一二三四五六七八九十\t010"), std::string::npos) << b.out;
+}
+
 TEST_F(LookupCommandTest, MissingPrefixGivesItsSegmentsCardType) {
   // The database has 1300000 (济南) but no other prefix of the segment 130.
   Result r = Run({"lookup", "13000001234", "13000011234", "+86 192 1234 5678", "19412345678"});

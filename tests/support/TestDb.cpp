@@ -57,8 +57,7 @@ std::vector<LocRow> SampleRows() {
 std::unique_ptr<AppCore> OpenSampleCore(const std::filesystem::path& dir, Reporter& reporter) {
   MakeTestDatabase(dir / "Data.mdb", SampleRows());
   auto core = std::make_unique<AppCore>(dir, reporter);
-  core->InitGlobalObjects();
-  if (!core->LoadLocationDatabase()) {
+  if (!core->Start()) {
     ADD_FAILURE() << "the sample database did not load";
     return nullptr;
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/Reporter.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 
 namespace phoneloc::test {
 

@@ -1,8 +1,6 @@
 #include "core/base/AppFolders.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/base/Os.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,17 +22,10 @@ std::filesystem::path Key(const std::filesystem::path& app) {
   return p;
 }
 
-std::filesystem::path Home() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
-  return "/";
-}
-
 // A relative value is invalid by the XDG rules and is ignored.
-std::filesystem::path XdgFolder(const char* variable, const char* underHome) {
-  const char* v = std::getenv(variable);
-  const std::filesystem::path base = v && v[0] == '/' ? std::filesystem::path(v) : Home() / underHome;
+std::filesystem::path XdgFolder(os::UserFolder which, const char* underHome) {
+  std::filesystem::path base = os::UserFolderPath(which);
+  if (base.empty()) base = std::filesystem::path("/") / underHome;
   return base / kProgramName;
 }
 
@@ -68,17 +59,17 @@ AppFolders InstalledFolders(const std::filesystem::path& app) {
   AppFolders f;
   f.mode = FolderMode::Installed;
   f.app = Key(app);
-  f.config = XdgFolder("XDG_CONFIG_HOME", ".config");
-  f.state = XdgFolder("XDG_STATE_HOME", ".local/state");
-  f.data = XdgFolder("XDG_DATA_HOME", ".local/share");
-  f.cache = XdgFolder("XDG_CACHE_HOME", ".cache");
+  f.config = XdgFolder(os::UserFolder::Config, ".config");
+  f.state = XdgFolder(os::UserFolder::State, ".local/state");
+  f.data = XdgFolder(os::UserFolder::Data, ".local/share");
+  f.cache = XdgFolder(os::UserFolder::Cache, ".cache");
   return f;
 }
 
 AppFolders DecideFolders(const std::filesystem::path& app) {
   // Only a folder that is there and refuses writing makes an installed
   // copy; a missing one stays portable, and the first write says so.
-  if (::access(app.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+  if (os::RefusesWriting(app))
     return InstalledFolders(app);
   AppFolders f;
   f.app = f.config = f.state = f.data = f.cache = Key(app);
@@ -131,7 +122,7 @@ void MakeFolder(const std::filesystem::path& folder) noexcept {
     std::error_code ec;
     if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
     if (folder.has_parent_path() && folder.parent_path() != folder) MakeFolder(folder.parent_path());
-    ::mkdir(folder.c_str(), 0700);
+    os::MakePrivateFolder(folder);
   } catch (...) {
   }
 }

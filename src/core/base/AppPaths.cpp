@@ -1,13 +1,12 @@
 #include "core/base/AppPaths.h"
 
-#include <system_error>
+#include "core/base/Os.h"
 
 namespace phoneloc {
 
 std::filesystem::path ExecutableDir() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path();
+  const std::filesystem::path exe = os::ExecutablePath();
+  if (exe.empty()) return std::filesystem::current_path();
   return exe.parent_path();
 }
 

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/base/LittleEndian.h"
+
 namespace phoneloc {
 namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
+// The one UTF-8 decoder: the length of the well-formed sequence at s[i] with
+// its code point in *cpOut, or 0 when the bytes there are not one (a stray
+// byte, an overlong form, a surrogate, a value past U+10FFFF, cut off).
 std::size_t ValidSeqAt(std::string_view s, std::size_t i, std::uint32_t* cpOut) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
@@ -113,29 +117,52 @@ class Iconv {
 std::string DecodeUtf16(std::string_view s, bool bigEndian) {
   std::string out;
   out.reserve(s.size());
-  auto unit = [&](std::size_t k) -> std::uint32_t {
-    auto a = static_cast<unsigned char>(s[k]), b = static_cast<unsigned char>(s[k + 1]);
-    return bigEndian ? (a << 8 | b) : (b << 8 | a);
-  };
   std::size_t i = 0;
+  char16_t pending = 0;
   for (; i + 1 < s.size(); i += 2) {
-    std::uint32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < s.size()) {
-      std::uint32_t v = unit(i + 2);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) out += kReplacement;
-    else AppendUtf8(out, u);
+    const char16_t u = bigEndian ? static_cast<char16_t>(static_cast<unsigned char>(s[i]) << 8 |
+                                                         static_cast<unsigned char>(s[i + 1]))
+                                 : static_cast<char16_t>(le::U16(s.data() + i));
+    AppendUtf16(out, u, pending);
   }
+  FlushUtf16(out, pending);
   if (i < s.size()) out += kReplacement;
   return out;
 }
 
 }  // namespace
+
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+  std::uint32_t cp;
+  const std::size_t len = ValidSeqAt(s, i, &cp);
+  if (len == 0) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+void AppendUtf16(std::string& out, char16_t unit, char16_t& pendingHigh) {
+  if (pendingHigh) {
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(pendingHigh) - 0xD800) << 10) + (unit - 0xDC00));
+      pendingHigh = 0;
+      return;
+    }
+    AppendUtf8(out, 0xFFFD);
+    pendingHigh = 0;
+  }
+  if (unit >= 0xD800 && unit <= 0xDBFF)
+    pendingHigh = unit;
+  else
+    AppendUtf8(out, unit);  // a lone low surrogate becomes U+FFFD there
+}
+
+void FlushUtf16(std::string& out, char16_t& pendingHigh) {
+  if (pendingHigh) AppendUtf8(out, 0xFFFD);
+  pendingHigh = 0;
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;

@@ -1,5 +1,6 @@
 #pragma once
 // Byte encodings of text files: detection and conversion to UTF-8.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,22 @@ std::string DecodeLine(std::string_view line, bool afterUtf8Bom = false);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
+// The program's one UTF-8 decoder and encoder.
+//
+// The code point starting at s[i]; i moves past it. A malformed sequence
+// (stray byte, overlong form, surrogate, cut off) yields U+FFFD and moves one
+// byte, so damaged text still ends up as valid UTF-8.
+char32_t NextCodePoint(std::string_view s, std::size_t& i);
+
 // Appends one code point as UTF-8 (surrogates and values past U+10FFFF
 // become U+FFFD).
 void AppendUtf8(std::string& out, char32_t cp);
+
+// UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD. The pending
+// high surrogate is carried between pieces of one text; FlushUtf16 ends the
+// text.
+void AppendUtf16(std::string& out, char16_t unit, char16_t& pendingHigh);
+void FlushUtf16(std::string& out, char16_t& pendingHigh);
 
 // Makes any bytes valid UTF-8 by replacing broken sequences with U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);

@@ -1,14 +1,12 @@
 #include "core/base/ErrorLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <ctime>
 #include <string>
 #include <system_error>
 
 #include "core/base/AppFolders.h"
+#include "core/base/Os.h"
 #include "core/base/Text.h"
 
 namespace phoneloc {
@@ -17,7 +15,7 @@ namespace {
 std::string FormatNow(const char* fmt) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  os::LocalTime(t, tm);
   char buf[128];
   std::size_t n = std::strftime(buf, sizeof buf, fmt, &tm);
   return std::string(buf, n);
@@ -25,21 +23,21 @@ std::string FormatNow(const char* fmt) {
 
 class Fd {
  public:
-  explicit Fd(int fd) : fd_(fd) {}
+  explicit Fd(os::Fd fd) : fd_(fd) {}
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) os::Close(fd_);
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
+  os::Fd get() const { return fd_; }
+  os::Fd release() {
+    os::Fd f = fd_;
+    fd_ = os::kNoFd;
     return f;
   }
 
  private:
-  int fd_;
+  os::Fd fd_;
 };
 
 }  // namespace
@@ -48,7 +46,7 @@ void WriteErrorLog(const std::filesystem::path& appDir, std::string_view fileNam
                    std::string_view message) {
   if (TrimCtl(message).empty()) return;
   const std::filesystem::path path = MadeUserFolder(appDir, UserFolder::State) / std::string(fileName);
-  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  Fd fd(os::OpenAppend(path));
   if (fd.get() < 0)
     throw std::system_error(errno, std::generic_category(), "Cannot open file " + path.string());
   // Two readings of the clock, the date first.
@@ -60,17 +58,19 @@ void WriteErrorLog(const std::filesystem::path& appDir, std::string_view fileNam
   line += "\r\n";
   // One write, so that two programs appending at once never interleave
   // inside a line.
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t w = ::write(fd.get(), line.data() + done, line.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "Cannot write file " + path.string());
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd.release()) != 0)
+  if (!os::WriteAll(fd.get(), line))
     throw std::system_error(errno, std::generic_category(), "Cannot write file " + path.string());
+  if (!os::Close(fd.release()))
+    throw std::system_error(errno, std::generic_category(), "Cannot write file " + path.string());
+}
+
+void LogAndContinue(const std::filesystem::path& appDir, std::string_view message) noexcept {
+  try {
+    WriteErrorLog(appDir, kErrorLogFile, message);
+  } catch (...) {
+    // The log is the last resort: when it fails there is nowhere left to
+    // report to, and the program goes on.
+  }
 }
 
 }  // namespace phoneloc

@@ -7,6 +7,8 @@
 
 namespace phoneloc {
 
+inline constexpr char kErrorLogFile[] = "ErrorLog.txt";
+
 // Appends the message unless it is blank after trimming (then the file is
 // neither created nor opened). The date is written in the short date format
 // and the time in the long time format of the current locale (LC_TIME).
@@ -14,5 +16,10 @@ namespace phoneloc {
 // file is closed on every path.
 void WriteErrorLog(const std::filesystem::path& appDir, std::string_view fileName,
                    std::string_view message);
+
+// Log and go on: appends the message to ErrorLog.txt in appDir as
+// WriteErrorLog does, and a log that cannot be written is ignored, for the
+// places that note a problem the user need not see and carry on.
+void LogAndContinue(const std::filesystem::path& appDir, std::string_view message) noexcept;
 
 }  // namespace phoneloc

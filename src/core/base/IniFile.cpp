@@ -58,10 +58,7 @@ void LogOnce(const std::filesystem::path& path, const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex);
     if (!logged.insert(path.string()).second) return;
   }
-  try {
-    WriteErrorLog(path.parent_path(), "ErrorLog.txt", message);
-  } catch (...) {
-  }
+  LogAndContinue(path.parent_path(), message);
 }
 
 }  // namespace

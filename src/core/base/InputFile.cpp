@@ -1,12 +1,10 @@
 #include "core/base/InputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
+
+#include "core/base/Os.h"
 
 namespace phoneloc {
 namespace fs = std::filesystem;
@@ -32,12 +30,14 @@ InputFailure FailureOf(int err) {
   }
 }
 
-std::string KindOfFile(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "something else";
+std::string KindOfFile(os::FileKind kind) {
+  switch (kind) {
+    case os::FileKind::Fifo: return "a FIFO";
+    case os::FileKind::CharDevice: return "a character device";
+    case os::FileKind::BlockDevice: return "a block device";
+    case os::FileKind::Socket: return "a socket";
+    default: return "something else";
+  }
 }
 
 std::string DetailOf(InputFailure kind, int err, std::uint64_t limit) {
@@ -94,9 +94,9 @@ InputFileError::InputFileError(const fs::path& path, InputFailure kind, int err,
 namespace {
 [[noreturn]] void FailErrno(const fs::path& path, int err) { throw InputFileError(path, FailureOf(err), err); }
 
-[[noreturn]] void FailNotRegular(const fs::path& path, mode_t mode) {
-  if (S_ISDIR(mode)) FailErrno(path, EISDIR);
-  throw InputFileError(path, InputFailure::NotRegular, 0, 0, "not a regular file but " + KindOfFile(mode));
+[[noreturn]] void FailNotRegular(const fs::path& path, os::FileKind kind) {
+  if (kind == os::FileKind::Directory) FailErrno(path, EISDIR);
+  throw InputFileError(path, InputFailure::NotRegular, 0, 0, "not a regular file but " + KindOfFile(kind));
 }
 }  // namespace
 
@@ -104,29 +104,27 @@ InputFile::InputFile(const fs::path& path) : path_(path) {
   if (path.empty()) FailErrno(path, ENOENT);
   // Opening a FIFO for reading waits for a writer, and opening a device can
   // do things of its own: look first, open only a regular file.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) FailErrno(path, errno);
-  if (!S_ISREG(st.st_mode)) FailNotRegular(path, st.st_mode);
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  os::FileInfo info;
+  if (!os::Stat(path, info)) FailErrno(path, errno);
+  if (info.kind != os::FileKind::Regular) FailNotRegular(path, info.kind);
+  fd_ = os::OpenRead(path, true);
   if (fd_ < 0) FailErrno(path, errno);
-  if (::fstat(fd_, &st) != 0) {
+  if (!os::StatFd(fd_, info)) {
     int e = errno;
-    ::close(fd_);
+    os::Close(fd_);
     fd_ = -1;
     FailErrno(path, e);
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd_);
+  if (info.kind != os::FileKind::Regular) {
+    os::Close(fd_);
     fd_ = -1;
-    FailNotRegular(path, st.st_mode);
+    FailNotRegular(path, info.kind);
   }
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-  size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  size_ = info.size;
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::Close(fd_);
 }
 
 int InputFile::Release() {
@@ -143,11 +141,8 @@ std::string InputFile::ReadAll(std::uint64_t maxBytes) {
     data.reserve(static_cast<std::size_t>(size_));
     char buf[1 << 16];
     for (;;) {
-      ssize_t r = ::read(fd_, buf, sizeof buf);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        FailErrno(path_, errno);
-      }
+      const std::int64_t r = os::Read(fd_, buf, sizeof buf);
+      if (r < 0) FailErrno(path_, errno);
       if (r == 0) break;
       // The file may have grown since it was opened.
       if (static_cast<std::uint64_t>(r) > maxBytes - data.size()) tooBig();

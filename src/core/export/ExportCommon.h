@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Codec.h"
 #include "core/export/ExportSource.h"
 
 namespace phoneloc::exporting {
@@ -44,11 +45,9 @@ class OutBuffer {
   std::uint64_t flushed_ = 0;
 };
 
-// The code point starting at s[i]; i moves past it. A malformed sequence
-// (stray byte, overlong form, surrogate, cut off) yields U+FFFD and moves one
-// byte, so damaged text still ends up as valid UTF-8.
-char32_t NextCodePoint(std::string_view s, std::size_t& i);
-void AppendUtf8(std::string& out, char32_t cp);
+// The writers decode and encode with the codec of the base folder.
+using phoneloc::AppendUtf8;
+using phoneloc::NextCodePoint;
 
 // XML 1.0 has no way to carry most C0 controls, U+FFFE and U+FFFF, not even
 // as references.

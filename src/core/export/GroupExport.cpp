@@ -1,11 +1,11 @@
 // Export in groups: a sheet or a file per group.
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <system_error>
 
+#include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/export/Export.h"
 #include "core/export/ExportCommon.h"
@@ -118,7 +118,7 @@ void CheckWritable(const std::filesystem::path& file) {
   if (folder.empty()) folder = ".";
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) RefuseName(file, "保存的文件夹不存在。");
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) RefuseName(file, "没有写入该文件夹的权限。");
+  if (!os::MayWriteInto(folder)) RefuseName(file, "没有写入该文件夹的权限。");
   const auto status = std::filesystem::symlink_status(file, ec);
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
       !std::filesystem::is_symlink(status))

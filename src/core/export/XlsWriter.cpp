@@ -1,7 +1,5 @@
 #include "core/export/XlsWriter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/base/LittleEndian.h"
+#include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/export/ExportCommon.h"
 
@@ -41,22 +41,10 @@ constexpr std::size_t kMinStream = 4096;
 // Version 3 compound files cannot hold a larger stream.
 constexpr std::uint64_t kMaxStream = 0x80000000;
 
-void Put16(std::string& s, std::uint32_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string& s, std::uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-void Set16(char* p, std::uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Set32(char* p, std::uint32_t v) {
-  Set16(p, v & 0xFFFF);
-  Set16(p + 2, v >> 16);
-}
+using le::Put16;
+using le::Put32;
+using le::Set16;
+using le::Set32;
 
 void Record(std::string& s, std::uint16_t type, std::string_view data) {
   Put16(s, type);
@@ -134,7 +122,7 @@ std::string_view Stored(std::string_view v) { return exporting::CutUtf16Units(v,
 void ToUtf16(std::string_view s, std::vector<char16_t>& units) {
   units.clear();
   for (std::size_t i = 0; i < s.size();) {
-    const char32_t cp = exporting::NextCodePoint(s, i);
+    const char32_t cp = NextCodePoint(s, i);
     if (cp >= 0x10000) {
       units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
       units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -326,15 +314,8 @@ void PutLabelSst(std::string& out, std::uint32_t row, std::size_t col, std::uint
 }
 
 void PWriteAll(int fd, const std::string& bytes, std::uint64_t offset, const std::filesystem::path& file) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "Cannot write " + file.string());
-    }
-    done += static_cast<std::size_t>(w);
-  }
+  if (!os::WriteAllAt(fd, bytes, offset))
+    throw std::system_error(errno, std::generic_category(), "Cannot write " + file.string());
 }
 
 std::string DirectoryEntry(std::u16string_view name, std::uint8_t type, std::uint32_t child, std::uint32_t start,

@@ -1,7 +1,5 @@
 #include "core/export/XlsxWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Os.h"
 #include "core/export/ExportCommon.h"
 
 namespace phoneloc {
@@ -58,13 +57,6 @@ void PrepareText(std::string_view v, std::string& out) {
   }
 }
 
-// Durability for a file written by the library through its own stream.
-void SyncFile(const std::filesystem::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 }  // namespace
 
 namespace {
@@ -139,7 +131,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
   }
   const lxw_error e = workbook_close(wb.release());
   if (e != LXW_NO_ERROR) Fail(file, "closing the workbook", e);
-  SyncFile(f.TempPath());
+  os::SyncFile(f.TempPath());
   f.Commit();
 }
 

@@ -1,7 +1,6 @@
 #include "core/locdata/DbImport.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,8 @@
 #include "core/lookup/LocationCache.h"
 #include "core/base/Codec.h"
 #include "core/base/InputFile.h"
+#include "core/base/LittleEndian.h"
+#include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/lookup/DBPkg.h"
 
@@ -31,11 +32,7 @@ constexpr std::uint32_t kMaxDatPrefix = 1999999;
 constexpr std::uint64_t kMaxSourceBytes = 1ull << 30;
 
 // Caller guarantees at + 4 <= b.size().
-std::uint32_t Le32(std::string_view b, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+std::uint32_t Le32(std::string_view b, std::size_t at) { return le::U32(b.data() + at); }
 
 [[noreturn]] void Fail(std::string_view source, const std::string& place, const std::string& what) {
   std::string msg(source);
@@ -217,10 +214,10 @@ class Sqlite {
 };
 
 std::string FileDate(const std::filesystem::path& p) {
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return {};
+  os::FileInfo info;
+  if (!os::Stat(p, info)) return {};
   std::tm tm{};
-  if (!::localtime_r(&st.st_mtime, &tm)) return {};
+  if (!os::LocalTime(info.modified, tm)) return {};
   char buf[16];
   std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return std::string(buf, n);

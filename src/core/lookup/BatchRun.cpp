@@ -77,7 +77,7 @@ void ReportReadFailure(AppCore& core, BatchHost& host, std::string_view path,
 }
 
 // The row's location columns are read from what the lookup found (see
-// ResultTable::LocationValue): the location table's row with "固话号码" as
+// LocationText): the location table's row with "固话号码" as
 // a fixed-line number's card type, or a segment's card type alone.
 NumberMatch Lookup(AppCore& core, std::string_view number) { return core.Lookup(number); }
 

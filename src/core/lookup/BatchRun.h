@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/Reporter.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 #include "core/lookup/ResultTable.h"
 
 namespace phoneloc {

@@ -1,6 +1,6 @@
 #include "core/lookup/DBPkg.h"
 
-#include <unistd.h>
+#include <sqlite3.h>
 #include <xxhash.h>
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/base/ErrorLog.h"
+#include "core/base/Os.h"
 #include "core/base/InputFile.h"
 #include "core/base/Text.h"
 
@@ -37,11 +38,8 @@ DatabaseImage::DatabaseImage(std::filesystem::path file) : path_(std::move(file)
   std::vector<char> buf(1 << 20);
   std::uint64_t size = 0;
   for (;;) {
-    const ssize_t r = ::pread(file_->Fd(), buf.data(), buf.size(), static_cast<off_t>(size));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw InputFileError(path_, InputFailure::Other, errno);
-    }
+    const std::int64_t r = os::ReadAt(file_->Fd(), buf.data(), buf.size(), size);
+    if (r < 0) throw InputFileError(path_, InputFailure::Other, errno);
     if (r == 0) break;
     // Bytes 18 and 19 of the header are 2 for a database in WAL mode.
     if (size == 0 && r >= 20) walMode_ = buf[18] == 2 || buf[19] == 2;
@@ -59,7 +57,7 @@ const std::string& DatabaseImage::Bytes() const {
   if (!loaded_) {
     // Read through the same descriptor, and keyed on what was read: a file
     // changed in place since the key was taken gets the key of these bytes.
-    if (::lseek(file_->Fd(), 0, SEEK_SET) != 0) throw InputFileError(path_, InputFailure::Other, errno);
+    if (!os::Seek(file_->Fd(), 0)) throw InputFileError(path_, InputFailure::Other, errno);
     bytes_ = file_->ReadAll(kMaxBytes);
     key_ = ContentKeyOf(bytes_);
     size_ = bytes_.size();
@@ -207,7 +205,7 @@ bool DBPkg::OpenQuery(std::string_view sql, std::string& errorText) {
     return true;
   } catch (const DatabaseError& e) {
     errorText = e.what();
-    WriteErrorLog(appDir_, "ErrorLog.txt", errorText);
+    WriteErrorLog(appDir_, kErrorLogFile, errorText);
     return false;
   }
 }
@@ -220,7 +218,7 @@ bool DBPkg::ScanQuery(std::string_view sql, std::string& errorText, RowSink& sin
     return true;
   } catch (const DatabaseError& e) {
     errorText = e.what();
-    WriteErrorLog(appDir_, "ErrorLog.txt", errorText);
+    WriteErrorLog(appDir_, kErrorLogFile, errorText);
     return false;
   }
 }

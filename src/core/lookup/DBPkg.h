@@ -1,8 +1,7 @@
 #pragma once
 // The database layer: a read-only connection to the location database and
-// query holders whose opened result lies wholly in memory.
-#include <sqlite3.h>
-
+// query holders whose opened result lies wholly in memory. SQLite itself
+// stays behind this header: its handle is only named here, never included.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct sqlite3;
 
 namespace phoneloc {
 

@@ -1,6 +1,5 @@
 #include "core/lookup/LocationCache.h"
 
-#include <sys/stat.h>
 #include <xxhash.h>
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "core/base/AppFolders.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
+#include "core/base/Os.h"
 
 namespace phoneloc {
 namespace {
@@ -56,8 +56,8 @@ void LocationCache::Save(const DatabaseImage& database, const LocationTable& tab
     if (!database.StillCurrent()) return;
     const std::filesystem::path& target = spare_.empty() ? cache_ : spare_;
     if (!spare_.empty()) MakeFolder(spare_.parent_path());
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    os::FileInfo info;
+    if (os::Stat(target, info) && info.kind != os::FileKind::Regular) return;
     std::string bytes = Header(database);
     const std::size_t start = bytes.size();
     table.AppendBytes(bytes);

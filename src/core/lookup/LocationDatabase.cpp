@@ -1,11 +1,9 @@
 #include "core/lookup/LocationDatabase.h"
 
 #include "core/base/AppFolders.h"
-#include "core/base/ErrorLog.h"
 #include "core/base/InputFile.h"
 #include "core/lookup/LocationCache.h"
 #include "core/lookup/LocationLoader.h"
-#include "core/lookup/LookupNumber.h"
 
 namespace phoneloc {
 
@@ -30,21 +28,6 @@ std::filesystem::path DatabaseIn(const std::filesystem::path& appDir) {
 
 std::filesystem::path ImportTargetIn(const std::filesystem::path& appDir) {
   return MadeUserFolder(appDir, UserFolder::Data) / kDatabaseFile;
-}
-
-AppCore::AppCore(std::filesystem::path appDir, Reporter& reporter)
-    : DatabasePath(DatabaseIn(appDir)), appDir_(std::move(appDir)), reporter_(&reporter) {}
-
-AppCore::~AppCore() = default;
-
-void AppCore::InitGlobalObjects() {
-  DBConnection = std::make_unique<phoneloc::DBConnection>();
-  LocationPkg = std::make_unique<DBPkg>(appDir_);
-  DatePkg = std::make_unique<DBPkg>(appDir_);
-  LocationPkg->AttachConnection(DBConnection.get());
-  DatePkg->AttachConnection(DBConnection.get());
-  AppParams = std::make_unique<Pkg>();
-  SysParams = std::make_unique<Pkg>();
 }
 
 bool AppCore::LoadLocationDatabase() {
@@ -113,36 +96,6 @@ void AppCore::ShowDatabaseDate(std::string& caption) {
       caption += kDateCaptionPrefix;
       caption += r.Value(0, static_cast<std::size_t>(col));
     }
-  }
-}
-
-void AppCore::CloseDatabase() {
-  if (DBConnection) DBConnection->Close();
-}
-
-NumberMatch AppCore::Lookup(std::string_view text) {
-  if (!Locations.IsOpen()) {
-    if (!closedLogged_) {
-      closedLogged_ = true;
-      LogQuietly("Lookup without an open location table: every number is reported as not found");
-    }
-    return {};
-  }
-  const NumberMatch m = phoneloc::LookupNumber(Locations, text);
-  if (m.HasRow()) currentRow_ = m.index;
-  return m;
-}
-
-bool AppCore::LookupNumber(std::string_view text, bool& isLandline) {
-  const NumberMatch m = Lookup(text);
-  isLandline = m.IsLandline();
-  return m.HasRow();
-}
-
-void AppCore::LogQuietly(std::string_view message) noexcept {
-  try {
-    WriteErrorLog(appDir_, kErrorLogFile, message);
-  } catch (...) {
   }
 }
 

@@ -1,23 +1,11 @@
 #pragma once
-// The objects shared by the whole program (database connection, query
-// holders, parameter stores) and the start-up steps that fill them.
-#include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
-
-#include "core/base/Pkg.h"
-#include "core/base/Reporter.h"
-#include "core/lookup/DBPkg.h"
-#include "core/lookup/LocationTable.h"
-#include "core/lookup/NumberMatch.h"
+// The location database: opening Data.mdb and reading its whole location
+// table (AppCore::LoadLocationDatabase), and the database date for the
+// window's caption (AppCore::ShowDatabaseDate); the texts they show.
+#include "core/lookup/AppCore.h"
 
 namespace phoneloc {
 
-inline constexpr char kDatabaseFile[] = "Data.mdb";
-inline constexpr char kErrorLogFile[] = "ErrorLog.txt";
 inline constexpr char kDatabaseLoadFailed[] = "装载本地数据库失败，请联系管理员！";
 inline constexpr char kDateCaptionPrefix[] = "    数据库更新日期至：";
 
@@ -27,64 +15,5 @@ std::filesystem::path DatabaseIn(const std::filesystem::path& appDir);
 // Where a database the user imports goes: over Data.mdb in the application
 // folder, or into the user's data folder (made when missing) when installed.
 std::filesystem::path ImportTargetIn(const std::filesystem::path& appDir);
-
-class AppCore {
- public:
-  AppCore(std::filesystem::path appDir, Reporter& reporter);
-  ~AppCore();
-  AppCore(const AppCore&) = delete;
-  AppCore& operator=(const AppCore&) = delete;
-
-  // Creates the connection, the two query holders attached to it, and the
-  // two parameter stores, in that order.
-  void InitGlobalObjects();
-  // Opens the database and reads the whole location table. A failed open
-  // shows the error box; a failed SELECT is only logged. True when the
-  // location table is open.
-  bool LoadLocationDatabase();
-  // Appends the date suffix to caption when the UPDATEDATE table has a row.
-  void ShowDatabaseDate(std::string& caption);
-  // Closes the connection (the main window's close step).
-  void CloseDatabase();
-
-  // Looks a number up; a location row found becomes the current row, which
-  // otherwise stays where it was. On a closed table nothing is found and
-  // the reason is logged once.
-  NumberMatch Lookup(std::string_view text);
-  // The same, true only when a location row was found.
-  bool LookupNumber(std::string_view text, bool& isLandline);
-  std::int32_t CurrentRow() const { return currentRow_; }
-  std::string_view CurrentField(LocField f) const { return Locations.Field(currentRow_, f); }
-
-  const std::filesystem::path& AppDir() const { return appDir_; }
-  Reporter& Reports() { return *reporter_; }
-  void SetReporter(Reporter& r) { reporter_ = &r; }
-  // Logs a message to ErrorLog.txt; a failure of the log itself is swallowed.
-  void LogQuietly(std::string_view message) noexcept;
-
-  // The database file; DatabaseIn(appDir) unless changed.
-  std::filesystem::path DatabasePath;
-  // Keep a snapshot of the location table beside the database for faster
-  // starts (see LocationCache); for the database an installed copy ships,
-  // in the user's cache folder when the shipped snapshot does not fit.
-  bool UseCache = true;
-  // Runs after the location table was read from the database and before
-  // its snapshot is written (tests replace the database there).
-  std::function<void()> BeforeSnapshotSave;
-
-  std::unique_ptr<phoneloc::DBConnection> DBConnection;
-  std::unique_ptr<DBPkg> LocationPkg;
-  std::unique_ptr<DBPkg> DatePkg;
-  std::unique_ptr<Pkg> AppParams;
-  std::unique_ptr<Pkg> SysParams;
-  std::string DBErrorText;
-  LocationTable Locations;
-
- private:
-  std::filesystem::path appDir_;
-  Reporter* reporter_;
-  std::int32_t currentRow_ = -1;
-  bool closedLogged_ = false;
-};
 
 }  // namespace phoneloc

@@ -1,5 +1,7 @@
 #include "core/lookup/LocationLoader.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <string>
 #include <thread>

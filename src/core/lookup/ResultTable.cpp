@@ -92,29 +92,12 @@ std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
     const std::optional<NumberCheck> check = Check(row);
     return check ? NumberCheckCaption(*check) : std::string_view{};
   }
-  const std::string_view v = LocationValue(row, f.Location);
-  return v.size() > static_cast<std::size_t>(f.Size) ? CutPositions(v, static_cast<std::size_t>(f.Size)) : v;
+  // A location column has the size LocationText cuts to.
+  return LocationValue(row, f.Location);
 }
 
 std::string_view ResultTable::LocationValue(std::size_t row, LocField field) const {
-  std::string_view v;
-  switch (kind_[row]) {
-    case MatchKind::None:
-      return {};
-    case MatchKind::Segment:
-      if (field != LocField::RunComp) return {};
-      v = SegmentCardType(index_[row]);
-      break;
-    case MatchKind::Landline:
-      if (field == LocField::RunComp) return kLandlineCardType;
-      [[fallthrough]];
-    case MatchKind::Mobile:
-      if (!locations_) return {};
-      v = locations_->Field(index_[row], field);
-      break;
-  }
-  if (v.size() > kLocationFieldSize) v = CutPositions(v, kLocationFieldSize);
-  return v;
+  return LocationText(locations_, NumberMatch{kind_[row], index_[row]}, field);
 }
 
 void ResultTable::RemoveRows(const std::vector<bool>& remove) {

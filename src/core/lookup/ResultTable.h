@@ -13,6 +13,7 @@
 #include "core/base/Config.h"
 #include "core/lookup/LocationTable.h"
 #include "core/lookup/NumberCheck.h"
+#include "core/lookup/LocationText.h"
 #include "core/lookup/NumberMatch.h"
 
 namespace phoneloc {
@@ -27,9 +28,7 @@ struct FieldDef {
   bool IsCheck = false;  // the number check of the row's number
 };
 
-inline constexpr char kLandlineCardType[] = "固话号码";
 inline constexpr int kInputFieldSize = 100;
-inline constexpr std::size_t kLocationFieldSize = 20;
 
 class ResultTable {
  public:
@@ -68,8 +67,9 @@ class ResultTable {
     return static_cast<NumberCheck>(check_[row]);
   }
   // A location value of a row as a location column would show it, whether
-  // or not the table has that column: empty for a row not found, and for a
-  // row known only by its segment everything but the card type.
+  // or not the table has that column (see LocationText): empty for a row
+  // not found, and for a row known only by its segment everything but the
+  // card type.
   std::string_view LocationValue(std::size_t row, LocField field) const;
   const LocationTable* Locations() const { return locations_; }
 

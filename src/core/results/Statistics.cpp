@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/Text.h"
+#include "core/lookup/LocationText.h"
 #include "core/lookup/Segments.h"
 
 namespace phoneloc {
@@ -158,20 +159,17 @@ TableStatistics CountTable(const ResultTable& table) {
     ++uses[static_cast<std::size_t>(m.index) * 2 + (landline ? 1 : 0)];
   }
   ValueCounter provinces, cities, cards;
-  auto cut = [](std::string_view v) {
-    return v.size() > kLocationFieldSize ? CutPositions(v, kLocationFieldSize) : v;
-  };
   for (std::size_t slot = 0; slot < uses.size(); ++slot) {
     const std::size_t count = uses[slot];
     if (count == 0) continue;
-    const auto loc = static_cast<std::int32_t>(slot / 2);
-    provinces.Add(cut(locations->Field(loc, LocField::Province)), count);
-    cities.Add(cut(locations->Field(loc, LocField::City)), count);
-    cards.Add((slot & 1) ? std::string_view(kLandlineCardType) : cut(locations->Field(loc, LocField::RunComp)),
-              count);
+    const NumberMatch m = NumberMatch::Row(static_cast<std::int32_t>(slot / 2), (slot & 1) != 0);
+    provinces.Add(LocationText(locations, m, LocField::Province), count);
+    cities.Add(LocationText(locations, m, LocField::City), count);
+    cards.Add(LocationText(locations, m, LocField::RunComp), count);
   }
   for (std::size_t e = 0; e < segmentUses.size(); ++e)
-    if (segmentUses[e] != 0) cards.Add(cut(SegmentCardType(static_cast<int>(e))), segmentUses[e]);
+    if (segmentUses[e] != 0)
+      cards.Add(LocationText(locations, NumberMatch::Segment(static_cast<int>(e)), LocField::RunComp), segmentUses[e]);
   if (table.HasCheck()) {
     std::size_t counts[kNumberCheckCount] = {};
     for (std::size_t r = 0; r < n; ++r)

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Version.h"
+
 namespace phoneloc {
 
-// Version 2.1. It also names the section of ad_info.ini this version reads.
-inline constexpr std::int32_t kVersionNumber = 21;
-
+// kVersionNumber (core/base/Version.h) also names the section of
+// ad_info.ini this version reads.
 inline std::string VersionSection() { return std::to_string(kVersionNumber); }
 
 // The number the version page holds: blanks (code 32 only) may lead, then

@@ -1,11 +1,7 @@
 #include "core/base/Codec.h"
 #include "core/base/InputFile.h"
+#include "core/base/Os.h"
 #include "core/workbook/CellText.h"
-
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -195,31 +191,6 @@ double BaseColumnWidthPoints(double digits) {
   return px * 0.75;
 }
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-  phoneloc::AppendUtf8(out, cp);
-}
-
-void AppendUtf16(std::string& out, char16_t unit, char16_t& pendingHigh) {
-  if (pendingHigh) {
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      AppendCodePoint(out, 0x10000 + ((static_cast<char32_t>(pendingHigh) - 0xD800) << 10) + (unit - 0xDC00));
-      pendingHigh = 0;
-      return;
-    }
-    AppendCodePoint(out, 0xFFFD);
-    pendingHigh = 0;
-  }
-  if (unit >= 0xD800 && unit <= 0xDBFF)
-    pendingHigh = unit;
-  else
-    AppendCodePoint(out, unit);
-}
-
-void FlushUtf16(std::string& out, char16_t& pendingHigh) {
-  if (pendingHigh) AppendCodePoint(out, 0xFFFD);
-  pendingHigh = 0;
-}
-
 void CapUtf8(std::string& text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return;
   std::size_t n = maxBytes;
@@ -237,11 +208,11 @@ int OpenWorkbookFile(const std::filesystem::path& path) {
 }
 
 std::string ReadAll(int fd, std::uint64_t maxBytes) {
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes)
-    throw WorkbookError("文件太大，无法读取", "file size " + std::to_string(st.st_size));
+  os::FileInfo info;
+  if (!os::StatFd(fd, info)) info.size = 0;
+  if (info.size > maxBytes) throw WorkbookError("文件太大，无法读取", "file size " + std::to_string(info.size));
   std::string data;
-  data.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  data.resize(static_cast<std::size_t>(info.size));
   std::size_t have = 0;
   for (;;) {
     if (have == data.size()) {
@@ -249,11 +220,8 @@ std::string ReadAll(int fd, std::uint64_t maxBytes) {
       if (data.size() >= maxBytes + 1) throw WorkbookError("文件太大，无法读取", "file grew past the limit");
       data.resize(std::min<std::uint64_t>(maxBytes + 1, data.size() + 65536));
     }
-    ssize_t n = ::read(fd, data.data() + have, data.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw WorkbookError("读取文件时出错", std::strerror(errno));
-    }
+    const std::int64_t n = os::Read(fd, data.data() + have, data.size() - have);
+    if (n < 0) throw WorkbookError("读取文件时出错", std::strerror(errno));
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Codec.h"
 #include "core/workbook/SheetData.h"
 
 namespace phoneloc::cells {
@@ -42,11 +43,9 @@ double ColumnWidthPoints(double widthChars);
 // 8*7+5 = 61 pixels, which Excel rounds up to a multiple of 8: 64 pixels.
 double BaseColumnWidthPoints(double digits);
 
-// UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD. The pending
-// high surrogate is carried in state between pieces of one text.
-void AppendUtf16(std::string& out, char16_t unit, char16_t& pendingHigh);
-void FlushUtf16(std::string& out, char16_t& pendingHigh);
-void AppendCodePoint(std::string& out, char32_t cp);
+// The readers decode UTF-16 with the codec of the base folder.
+using phoneloc::AppendUtf16;
+using phoneloc::FlushUtf16;
 
 // Cuts text longer than maxBytes at a character boundary.
 void CapUtf8(std::string& text, std::size_t maxBytes);

@@ -1,10 +1,9 @@
 #include "core/workbook/XlsReader.h"
 
-#include <errno.h>
 #include <iconv.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "core/base/Codec.h"
+#include "core/base/LittleEndian.h"
+#include "core/base/Os.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/CompoundFile.h"
 
@@ -68,18 +69,9 @@ class RecordFault : public std::runtime_error {
 
 [[noreturn]] void Faulty(const std::string& what) { throw RecordFault(what); }
 
-std::uint16_t U16(const char* p) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
-}
-std::uint32_t U32(const char* p) {
-  return static_cast<std::uint32_t>(U16(p)) | static_cast<std::uint32_t>(U16(p + 2)) << 16;
-}
-double F64(const char* p) {
-  std::uint64_t bits = static_cast<std::uint64_t>(U32(p)) | static_cast<std::uint64_t>(U32(p + 4)) << 32;
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
+using le::F64;
+using le::U16;
+using le::U32;
 
 // A number packed in 30 bits: an integer or the high half of a double,
 // either one possibly scaled by 100.
@@ -187,9 +179,9 @@ class Pieces {
       std::size_t k = std::min<std::size_t>(cch, (piece.size() - pos_) / unit);
       const char* p = piece.data() + pos_;
       if (wide) {
-        for (std::size_t j = 0; j < k; ++j) cells::AppendUtf16(out, U16(p + 2 * j), pending);
+        for (std::size_t j = 0; j < k; ++j) AppendUtf16(out, U16(p + 2 * j), pending);
       } else {
-        for (std::size_t j = 0; j < k; ++j) cells::AppendCodePoint(out, static_cast<unsigned char>(p[j]));
+        for (std::size_t j = 0; j < k; ++j) AppendUtf8(out, static_cast<unsigned char>(p[j]));
       }
       pos_ += k * unit;
       cch -= static_cast<std::uint32_t>(k);
@@ -200,7 +192,7 @@ class Pieces {
       wide = p_[i_][0] & 1;
       pos_ = 1;
     }
-    cells::FlushUtf16(out, pending);
+    FlushUtf16(out, pending);
   }
 
   // BIFF5 characters: bytes of the workbook's code page.
@@ -268,7 +260,7 @@ class CodePageText {
     if (utf8_) {
       out += SanitizeUtf8(bytes);
     } else if (cd_ == kNone) {
-      for (unsigned char c : bytes) cells::AppendCodePoint(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+      for (unsigned char c : bytes) AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
     } else {
       Convert(out, bytes);
     }
@@ -305,7 +297,7 @@ class CodePageText {
         continue;
       }
       if (errno == E2BIG) continue;
-      cells::AppendCodePoint(out, 0xFFFD);
+      AppendUtf8(out, 0xFFFD);
       if (left == 0) break;
       ++src;
       --left;
@@ -715,13 +707,13 @@ SheetData ReadXls(const std::filesystem::path& file) {
   try {
     bytes = cells::ReadAll(fd, kMaxFileBytes);
   } catch (const std::bad_alloc&) {
-    ::close(fd);
+    os::Close(fd);
     throw WorkbookError("内存不足，无法读取文件", "out of memory");
   } catch (...) {
-    ::close(fd);
+    os::Close(fd);
     throw;
   }
-  ::close(fd);
+  os::Close(fd);
   return ReadXlsBytes(bytes);
 }
 

@@ -1,7 +1,6 @@
 #include "core/workbook/XlsxReader.h"
 
 #include <expat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/Os.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/CompoundFile.h"
 
@@ -875,23 +875,23 @@ SheetData ReadXlsx(const std::filesystem::path& file) {
   int fd = cells::OpenWorkbookFile(file);
   return Guarded([&] {
     char head[8] = {};
-    ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const std::int64_t got = os::ReadAt(fd, head, sizeof head, 0);
     if (got == 8 && CompoundFile::HasSignature(std::string_view(head, 8))) {
       std::string bytes;
       try {
         bytes = cells::ReadAll(fd, kMaxCfbBytes);
       } catch (...) {
-        ::close(fd);
+        os::Close(fd);
         throw;
       }
-      ::close(fd);
+      os::Close(fd);
       ExplainCompoundFile(bytes);
     }
     // From here the stream owns the descriptor, then the zip source owns
     // the stream, then the archive owns the source.
-    FILE* fp = ::fdopen(fd, "rb");
+    FILE* fp = os::OpenStream(fd, "rb");
     if (!fp) {
-      ::close(fd);
+      os::Close(fd);
       throw std::bad_alloc();
     }
     zip_error_t err;

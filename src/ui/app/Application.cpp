@@ -10,7 +10,7 @@
 #include "ui/frame/Localizer.h"
 #include "ui/frame/SkinController.h"
 #include "ui/frame/WindowRegistry.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 
 // Resources of a static library are brought in by name.
 static void InitUiResources() { Q_INIT_RESOURCE(ui); }

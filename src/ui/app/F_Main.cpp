@@ -69,10 +69,7 @@ void TfrmF_Main::FormCreate() {
   newVersionFound_ = false;
   ticker_ = std::make_unique<PromotionTicker>(lblURL);
   selectedSkin_.clear();
-  core_.InitGlobalObjects();
-  phoneloc::LoadConfig(AppDir(), *core_.SysParams);
-  ApplySkin(this, AppDir(), QString::fromStdString(core_.SysParams->GetStr("SkinName")));
-  core_.LoadLocationDatabase();
+  core_.Start([this] { ApplySkin(this, AppDir(), QString::fromStdString(core_.SysParams->GetStr("SkinName"))); });
   // Files dropped on the grid start a batch.
   cxgrdData->setAcceptDrops(true);
   connect(cxgrdData, &ResultGridView::fileDropped, this, &TfrmF_Main::GridFileDropped,

@@ -10,8 +10,9 @@
 #include "ui/frame/BackgroundJob.h"
 #include "ui/frame/F_BaseFormStyle.h"
 #include "ui/frame/QtReporter.h"
+#include "core/base/Version.h"
 #include "core/lookup/BatchRun.h"
-#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/AppCore.h"
 #include "core/lookup/ResultTable.h"
 
 class QAction;
@@ -42,7 +43,7 @@ class RibbonGroup;
 class SkinController;
 class StatisticsPage;
 
-inline constexpr char kMainCaption[] = "Tolmera手机号码归属地批量查询工具V2.1";
+inline constexpr char kMainCaption[] = "Tolmera手机号码归属地批量查询工具" PHONELOC_VERSION_LABEL;
 inline constexpr char kExportPrefix[] = "处理后-";
 inline constexpr char kNothingToExport[] = "无任何可导出数据！";
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/base/ErrorLog.h"
-#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::ui {
 namespace {
@@ -34,11 +33,9 @@ std::filesystem::path ErrorLogFolder() {
 void LogHandlerError(std::string_view message) noexcept {
   try {
     std::filesystem::path dir = ErrorLogFolder();
-    if (dir.empty()) return;
-    WriteErrorLog(dir, kErrorLogFile, message);
+    if (!dir.empty()) LogAndContinue(dir, message);
   } catch (...) {
-    // The log is the last resort: when it fails there is nowhere left to
-    // report to, and the program must go on.
+    // Not even the folder's name could be copied: nowhere left to report.
   }
 }
 

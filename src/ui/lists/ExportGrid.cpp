@@ -172,10 +172,7 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     return ExportOutcome::NotWritten;
   } catch (const std::exception& e) {
     // The box tells the user; the log keeps the reason for whoever helps.
-    try {
-      phoneloc::WriteErrorLog(appDir, phoneloc::kErrorLogFile, e.what());
-    } catch (...) {
-    }
+    phoneloc::LogAndContinue(appDir, e.what());
     reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + FailureReason(e), "错误");
     return ExportOutcome::NotWritten;
   }

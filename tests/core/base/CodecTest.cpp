@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace phoneloc {
 namespace {
 
@@ -71,6 +74,62 @@ TEST(CodecTest, BrokenBytesBecomeReplacementCharacters) {
   // Surrogates and overlong forms are not UTF-8.
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));
   EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));
+}
+
+// The one decoder every reader and writer uses: a well-formed sequence gives
+// its code point, anything else one U+FFFD per byte, so a broken text stays
+// as long in characters as it was in broken bytes.
+TEST(CodecTest, NextCodePointDecodesOrStepsOneByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u32string want;
+  } cases[] = {
+      {"ASCII", "a1", U"a1"},
+      {"two bytes", "\xC3\xA9", U"\u00E9"},
+      {"three bytes", "手", U"手"},
+      {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"a real U+FFFD", "\xEF\xBF\xBD", U"\uFFFD"},
+      {"overlong", "\xC0\xAF", U"\uFFFD\uFFFD"},
+      {"overlong three bytes", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+      {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80x", U"\uFFFD\uFFFD\uFFFD\uFFFDx"},
+      {"cut off", "a\xE6\x89", U"a\uFFFD\uFFFD"},
+      {"stray continuation", "\x80手", U"\uFFFD手"},
+  };
+  for (const Case& c : cases) {
+    std::u32string got;
+    for (std::size_t i = 0; i < c.bytes.size();) got += NextCodePoint(c.bytes, i);
+    EXPECT_EQ(got, c.want) << c.name;
+    std::string encoded;
+    for (char32_t cp : got) AppendUtf8(encoded, cp);
+    EXPECT_TRUE(IsValidUtf8(encoded)) << c.name;
+  }
+}
+
+// Workbook readers hand over UTF-16 a piece at a time: a pair split between
+// two pieces is still one character, and a lone half is U+FFFD.
+TEST(CodecTest, Utf16SurrogatesPairAcrossPieces) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> pieces;
+    std::string want;
+  } cases[] = {
+      {"pair in one piece", {u"a\U0001F600b"}, "a\xF0\x9F\x98\x80" "b"},
+      {"pair split", {u"a\xD83D", u"\xDE00"}, "a\xF0\x9F\x98\x80"},
+      {"high then letter", {u"\xD83Dx"}, "\xEF\xBF\xBDx"},
+      {"high then high", {u"\xD83D\xD83D\xDE00"}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {"lone low", {u"\xDE00"}, "\xEF\xBF\xBD"},
+      {"high at the end", {u"手\xD83D"}, "手\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    char16_t pending = 0;
+    for (const std::u16string& piece : c.pieces)
+      for (char16_t u : piece) AppendUtf16(out, u, pending);
+    FlushUtf16(out, pending);
+    EXPECT_EQ(out, c.want) << c.name;
+  }
 }
 
 TEST(CodecTest, GbkRoundTrip) {

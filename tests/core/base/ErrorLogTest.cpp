@@ -33,6 +33,19 @@ TEST(ErrorLogTest, LinesAreAppendedWithDateTimeAndTheUntrimmedMessage) {
   EXPECT_TRUE(std::regex_search(m[2].str(), std::regex(R"(\d\d?:\d\d:\d\d)"))) << m[2];
 }
 
+// Log and go on: the same line as WriteErrorLog, and a log that cannot be
+// written stops nothing.
+TEST(ErrorLogTest, LogAndContinueWritesOrSwallowsTheFailure) {
+  TempDir dir;
+  LogAndContinue(dir.path(), "first");
+  EXPECT_TRUE(std::regex_match(ReadFile(dir / kErrorLogFile), std::regex("[^\t]+\t[^\t]+\tfirst\r\n")));
+  TempDir blocked;
+  std::filesystem::create_directory(blocked / kErrorLogFile);
+  EXPECT_NO_THROW(LogAndContinue(blocked.path(), "x"));
+  EXPECT_NO_THROW(LogAndContinue(dir / "missing", "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
 TEST(ErrorLogTest, FailureGoesToTheCaller) {
   TempDir dir;
   std::filesystem::create_directory(dir / "ErrorLog.txt");  // cannot be opened as a file

@@ -1,6 +1,8 @@
 #include "core/lookup/LocationTable.h"
 
 #include "core/lookup/LocationLoader.h"
+#include "core/lookup/LocationText.h"
+#include "core/lookup/Segments.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,38 @@ TEST(ParallelLoadTest, DeclinesWhatItCannotSplitSafely) {
     EXPECT_FALSE(LoadLocationsInParallel(DatabaseImage(dir / "Data.mdb"), t)) << c.name;
     EXPECT_FALSE(t.IsOpen()) << c.name;
   }
+}
+
+// What a location column shows, for every kind of match: the one rule the
+// grid, the filters, the statistics, the exports and the command line share.
+TEST(LocationTextTest, EachKindOfMatchShowsItsColumns) {
+  test::TempDir dir;
+  // Twelve characters take 24 positions: cut to the column's 20.
+  test::MakeTestDatabase(dir / "Data.mdb", {{"1380013", "北京", "一二三四五六七八九十甲乙", "010", "100000", "中国移动"}});
+  DBConnection c;
+  c.Open(dir / "Data.mdb");
+  LocationTable t;
+  t.Assign(ResultSet::Run(c.Handle(), "select * from T_L_MOBILEDB"));
+  const int segment = FindSegment("19212345678");
+  ASSERT_GE(segment, 0);
+  struct Case {
+    const char* name;
+    NumberMatch match;
+    const LocationTable* table;
+    std::vector<std::string> want;  // province, city, area code, postcode, card type
+  } cases[] = {
+      {"mobile", NumberMatch::Row(0, false), &t, {"北京", "一二三四五六七八九十", "010", "100000", "中国移动"}},
+      {"fixed line", NumberMatch::Row(0, true), &t, {"北京", "一二三四五六七八九十", "010", "100000", "固话号码"}},
+      {"segment only", NumberMatch::Segment(segment), &t, {"", "", "", "", "中国广电"}},
+      {"segment without a table", NumberMatch::Segment(segment), nullptr, {"", "", "", "", "中国广电"}},
+      {"not found", NumberMatch{}, &t, {"", "", "", "", ""}},
+      {"row without a table", NumberMatch::Row(0, true), nullptr, {"", "", "", "", "固话号码"}},
+  };
+  const LocField fields[] = {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode,
+                             LocField::RunComp};
+  for (const Case& k : cases)
+    for (std::size_t f = 0; f < 5; ++f)
+      EXPECT_EQ(LocationText(k.table, k.match, fields[f]), k.want[f]) << k.name << " field " << f;
 }
 
 }  // namespace

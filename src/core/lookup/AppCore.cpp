@@ -1,0 +1,54 @@
+#include "core/lookup/AppCore.h"
+
+#include "core/base/Config.h"
+#include "core/lookup/LocationDatabase.h"
+#include "core/lookup/LookupNumber.h"
+
+namespace phoneloc {
+
+AppCore::AppCore(std::filesystem::path appDir, Reporter& reporter)
+    : DatabasePath(DatabaseIn(appDir)), appDir_(std::move(appDir)), reporter_(&reporter) {}
+
+AppCore::~AppCore() = default;
+
+void AppCore::InitGlobalObjects() {
+  DBConnection = std::make_unique<phoneloc::DBConnection>();
+  LocationPkg = std::make_unique<DBPkg>(appDir_);
+  DatePkg = std::make_unique<DBPkg>(appDir_);
+  LocationPkg->AttachConnection(DBConnection.get());
+  DatePkg->AttachConnection(DBConnection.get());
+  AppParams = std::make_unique<Pkg>();
+  SysParams = std::make_unique<Pkg>();
+}
+
+bool AppCore::Start(const std::function<void()>& beforeLoad) {
+  InitGlobalObjects();
+  LoadConfig(appDir_, *SysParams);
+  if (beforeLoad) beforeLoad();
+  return LoadLocationDatabase();
+}
+
+void AppCore::CloseDatabase() {
+  if (DBConnection) DBConnection->Close();
+}
+
+NumberMatch AppCore::Lookup(std::string_view text) {
+  if (!Locations.IsOpen()) {
+    if (!closedLogged_) {
+      closedLogged_ = true;
+      LogQuietly("Lookup without an open location table: every number is reported as not found");
+    }
+    return {};
+  }
+  const NumberMatch m = phoneloc::LookupNumber(Locations, text);
+  if (m.HasRow()) currentRow_ = m.index;
+  return m;
+}
+
+bool AppCore::LookupNumber(std::string_view text, bool& isLandline) {
+  const NumberMatch m = Lookup(text);
+  isLandline = m.IsLandline();
+  return m.HasRow();
+}
+
+}  // namespace phoneloc

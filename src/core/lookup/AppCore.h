@@ -1,0 +1,89 @@
+#pragma once
+// The objects shared by the whole program (database connection, query
+// holders, parameter stores, the location table) and the start-up that fills
+// them, the same for the window, the command line and the tests.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/base/ErrorLog.h"
+#include "core/base/Pkg.h"
+#include "core/base/Reporter.h"
+#include "core/lookup/DBPkg.h"
+#include "core/lookup/LocationTable.h"
+#include "core/lookup/NumberMatch.h"
+
+namespace phoneloc {
+
+inline constexpr char kDatabaseFile[] = "Data.mdb";
+
+class AppCore {
+ public:
+  AppCore(std::filesystem::path appDir, Reporter& reporter);
+  ~AppCore();
+  AppCore(const AppCore&) = delete;
+  AppCore& operator=(const AppCore&) = delete;
+
+  // The start-up: InitGlobalObjects, LoadConfig, then beforeLoad (where the
+  // window applies its skin and the command line reads its lookup
+  // settings), then LoadLocationDatabase. Set DatabasePath and the reporter
+  // first. True when the location table is open.
+  bool Start(const std::function<void()>& beforeLoad = {});
+
+  // Creates the connection, the two query holders attached to it, and the
+  // two parameter stores, in that order.
+  void InitGlobalObjects();
+  // Opens the database and reads the whole location table. A failed open
+  // shows the error box; a failed SELECT is only logged. True when the
+  // location table is open. (LocationDatabase.cpp)
+  bool LoadLocationDatabase();
+  // Appends the date suffix to caption when the UPDATEDATE table has a row.
+  // (LocationDatabase.cpp)
+  void ShowDatabaseDate(std::string& caption);
+  // Closes the connection (the main window's close step).
+  void CloseDatabase();
+
+  // Looks a number up; a location row found becomes the current row, which
+  // otherwise stays where it was. On a closed table nothing is found and
+  // the reason is logged once.
+  NumberMatch Lookup(std::string_view text);
+  // The same, true only when a location row was found.
+  bool LookupNumber(std::string_view text, bool& isLandline);
+  std::int32_t CurrentRow() const { return currentRow_; }
+  std::string_view CurrentField(LocField f) const { return Locations.Field(currentRow_, f); }
+
+  const std::filesystem::path& AppDir() const { return appDir_; }
+  Reporter& Reports() { return *reporter_; }
+  void SetReporter(Reporter& r) { reporter_ = &r; }
+  // Logs a message to ErrorLog.txt; a failure of the log itself is swallowed.
+  void LogQuietly(std::string_view message) noexcept { LogAndContinue(appDir_, message); }
+
+  // The database file; DatabaseIn(appDir) unless changed.
+  std::filesystem::path DatabasePath;
+  // Keep a snapshot of the location table beside the database for faster
+  // starts (see LocationCache); for the database an installed copy ships,
+  // in the user's cache folder when the shipped snapshot does not fit.
+  bool UseCache = true;
+  // Runs after the location table was read from the database and before
+  // its snapshot is written (tests replace the database there).
+  std::function<void()> BeforeSnapshotSave;
+
+  std::unique_ptr<phoneloc::DBConnection> DBConnection;
+  std::unique_ptr<DBPkg> LocationPkg;
+  std::unique_ptr<DBPkg> DatePkg;
+  std::unique_ptr<Pkg> AppParams;
+  std::unique_ptr<Pkg> SysParams;
+  std::string DBErrorText;
+  LocationTable Locations;
+
+ private:
+  std::filesystem::path appDir_;
+  Reporter* reporter_;
+  std::int32_t currentRow_ = -1;
+  bool closedLogged_ = false;
+};
+
+}  // namespace phoneloc
