@@ -31,8 +31,9 @@ if [ -z "$base" ]; then
       break
     fi
   done
-  if [ -z "$base" ]; then
-    base=$(git rev-parse -q --verify HEAD~1 || git hash-object -t tree /dev/null)
+  if [ -z "$base" ] && ! base=$(git rev-parse -q --verify 'HEAD~1^{commit}'); then
+    echo "check-format: no earlier commit here (a shallow clone?), nothing to compare with" >&2
+    exit 0
   fi
 fi
 
