@@ -90,7 +90,7 @@ std::vector<std::string> Listing(const AppFolder& f) {
 }
 
 QString DatedCaption(const char* date) {
-  return QString::fromUtf8(kMainCaption) + QStringLiteral("    数据库更新日期至：") + QString::fromUtf8(date);
+  return QString::fromUtf8(texts::kMainCaption) + QStringLiteral("    数据库更新日期至：") + QString::fromUtf8(date);
 }
 
 DbUpdater* Updater(TfrmF_Main& w) { return w.DatabaseUpdater(); }
@@ -327,3 +327,4 @@ std::unique_ptr<QObject> MakeDbUpdateTest() { return std::make_unique<DbUpdateTe
 }  // namespace phoneloc::ui::test
 
 #include "DbUpdateTest.moc"
+#include "support/Messages.h"

@@ -12,6 +12,7 @@
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "support/Messages.h"
 
 namespace phoneloc {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(BadInputTest, LineOfAnyLength) {
   ASSERT_EQ(RunBatch(*core_, table_, host_, file.string()), BatchOutcome::Done);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"13800138000" + std::string(89, ' ') + "|北京|北京|",
                                               "0519-88888888|江苏|常州|"}));
-  EXPECT_EQ(host_.reporter.boxes.back().text, "处理完成！共有数据2行");
+  EXPECT_EQ(host_.reporter.boxes.back().text, texts::ListDone(2));
   EXPECT_EQ(host_.memo.size(), 11u + (200u << 20) + 2u + 13u);
 }
 
