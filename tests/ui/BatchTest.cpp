@@ -17,6 +17,7 @@
 #include "ui/lists/InputMemo.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 namespace {
@@ -267,4 +268,3 @@ std::unique_ptr<QObject> MakeBatchTest() { return std::make_unique<BatchTest>();
 }  // namespace phoneloc::ui::test
 
 #include "BatchTest.moc"
-#include "support/Messages.h"

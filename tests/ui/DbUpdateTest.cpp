@@ -27,6 +27,7 @@
 #include "ui/frame/MessageBoxes.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 namespace {
@@ -327,4 +328,3 @@ std::unique_ptr<QObject> MakeDbUpdateTest() { return std::make_unique<DbUpdateTe
 }  // namespace phoneloc::ui::test
 
 #include "DbUpdateTest.moc"
-#include "support/Messages.h"

@@ -22,6 +22,7 @@
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/InputMemo.h"
 #include "ui/lists/ResultGridView.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 
@@ -327,4 +328,3 @@ std::unique_ptr<QObject> MakeMainWindowTest() { return std::make_unique<MainWind
 }  // namespace phoneloc::ui::test
 
 #include "MainWindowTest.moc"
-#include "support/Messages.h"

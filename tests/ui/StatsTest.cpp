@@ -25,6 +25,7 @@
 #include "ui/lists/ResultTableModel.h"
 #include "ui/lists/RowNumberHeader.h"
 #include "ui/lists/StatisticsPage.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 namespace {
@@ -340,4 +341,3 @@ std::unique_ptr<QObject> MakeStatsTest() { return std::make_unique<StatsTest>();
 }  // namespace phoneloc::ui::test
 
 #include "StatsTest.moc"
-#include "support/Messages.h"

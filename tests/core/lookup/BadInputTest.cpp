@@ -137,7 +137,9 @@ TEST_F(BadInputTest, EachIsRefusedWithAClearMessageAndChangesNothing) {
     const std::string entry = logText.substr(entryStart == std::string::npos ? 0 : entryStart + 2);
     const std::size_t named = entry.find(bad.path.string() + ":");
     EXPECT_NE(named, std::string::npos) << entry;
-    if (named != std::string::npos) EXPECT_EQ(entry.find(bad.path.string(), named + 1), std::string::npos) << entry;
+    if (named != std::string::npos) {
+      EXPECT_EQ(entry.find(bad.path.string(), named + 1), std::string::npos) << entry;
+    }
     EXPECT_EQ(test::Snapshot(in), files);
   }
   EXPECT_EQ(Rows(), results);

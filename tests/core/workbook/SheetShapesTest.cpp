@@ -26,7 +26,9 @@ std::filesystem::path Fixture(const std::string& name) {
   return std::filesystem::path(PHONELOC_FIXTURES_DIR) / "workbooks" / name;
 }
 
-SheetData Read(Format f, const std::filesystem::path& file) { return f == Format::Xls ? ReadXls(file) : ReadXlsx(file); }
+SheetData Read(Format f, const std::filesystem::path& file) {
+  return f == Format::Xls ? ReadXls(file) : ReadXlsx(file);
+}
 
 struct Shape {
   const char* name;
