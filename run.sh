@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-setup_build build >&2
+install_missing_packages "${PHONELOC_PACKAGES[@]}" >&2
+# The window, the command line and the database; no test or benchmark.
+setup_build build program >&2
 
 if [ $# -gt 0 ]; then
   exec build/bin/phoneloc-cli "$@"

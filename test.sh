@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up the machine like run.sh, builds, and runs the whole test suite.
-#   ./test.sh             the normal build in build/
+# Sets up the machine like run.sh plus what only the tests need, builds the
+# program, the tests and the benchmarks (warnings count as errors), checks the
+# format of the files changed, and runs the whole test suite.
+#   ./test.sh             the normal build in build/ (tests in build/tests/,
+#                         benchmarks in build/bench/)
 #   ./test.sh --sanitize  the core, the command line and their tests built
 #                         with AddressSanitizer and UndefinedBehaviorSanitizer
 #                         in build-sanitize/ (no window, no benchmarks)
@@ -9,9 +12,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
+install_missing_packages "${PHONELOC_PACKAGES[@]}" "${PHONELOC_TEST_PACKAGES[@]}"
 case ${1:-} in
   "")
-    setup_build build
+    scripts/check-format.sh
+    setup_build build all -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=ON -DPHONELOC_WERROR=ON
     ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;
   --sanitize)
@@ -19,9 +24,9 @@ case ${1:-} in
     # program the tests start fails its test as well.
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    setup_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    setup_build build-sanitize all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DPHONELOC_SANITIZE=ON -DPHONELOC_BUILD_GUI=OFF \
-      -DPHONELOC_BUILD_BENCH=OFF
+      -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=OFF -DPHONELOC_WERROR=ON
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
   --package)

@@ -44,8 +44,10 @@ for tool in /usr/bin/time /usr/bin/python3; do
 done
 
 echo "Building phoneloc-cli, Data.mdb, geocoder_lookup and bench_xlsx_write in $BUILD/ ..." >&2
+cmake -S . -B "$BUILD" -DPHONELOC_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target phoneloc-cli default_db geocoder_lookup bench_xlsx_write >/dev/null
 bin=$BUILD/bin
+benchbin=$BUILD/bench
 cli=$bin/phoneloc-cli
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/phoneloc-compare.XXXXXX")
@@ -119,14 +121,14 @@ echo "Load average before measuring: $load_before" >&2
 # 1. Lookup, text to text.
 if step lookup; then
   run warmup "$work/numbers.txt" "$work/ours.txt" "$cli" lookup
-  run warmup /dev/null /dev/null "$bin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
+  run warmup /dev/null /dev/null "$benchbin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
   if [ "$(wc -l <"$work/ours.txt")" -ne "$ROWS" ] || [ "$(wc -l <"$work/theirs.txt")" -ne "$ROWS" ]; then
     echo "a lookup did not give one line per number" >&2
     exit 1
   fi
   for i in $(seq "$RUNS"); do
     run lookup_ours "$work/numbers.txt" "$work/ours.txt" "$cli" lookup
-    run lookup_theirs /dev/null /dev/null "$bin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
+    run lookup_theirs /dev/null /dev/null "$benchbin/geocoder_lookup" "$work/numbers.txt" "$work/theirs.txt"
     echo "lookup $i/$RUNS: phoneloc $(last lookup_ours); libphonenumber $(last lookup_theirs)" >&2
   done
 fi
@@ -155,7 +157,7 @@ if step write; then
   rm -f "$work/probe.xlsx" "$work/probe-out.xlsx"
   for i in $(seq "$RUNS"); do
     rm -f "$work/ours.xlsx" "$work/theirs.xlsx" "$work/batch.xlsx"
-    run write_ours /dev/null /dev/null "$bin/bench_xlsx_write" "$work/result.tsv" "$work/ours.xlsx"
+    run write_ours /dev/null /dev/null "$benchbin/bench_xlsx_write" "$work/result.tsv" "$work/ours.xlsx"
     run write_theirs /dev/null /dev/null /usr/bin/python3 bench/openpyxl_write.py "$work/result.tsv" "$work/theirs.xlsx"
     msg="write $i/$RUNS: phoneloc $(last write_ours); openpyxl $(last write_theirs)"
     if [ "$has_out" = 1 ]; then

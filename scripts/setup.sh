@@ -1,23 +1,30 @@
 # Shared set-up of run.sh and test.sh: install the Debian packages that are
 # missing, then configure and build. Sourced, not run.
-# Usage: setup_build BUILD_DIR [extra cmake arguments...]
+# Usage: setup_build BUILD_DIR TARGET [extra cmake arguments...]
+# (TARGET "program" is what run.sh needs, "all" everything configured.)
 
+# What the program needs to be built and to run.
 PHONELOC_PACKAGES=(
   cmake g++ make pkg-config
   libsqlite3-dev libphonenumber-dev libicu-dev
   libzip-dev libexpat1-dev libxlsxwriter-dev libcurl4-openssl-dev libxxhash-dev
-  libgtest-dev libbenchmark-dev
-  time
-  python3 python3-openpyxl python3-xlrd python3-xlwt
-  qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk xvfb xauth
+  qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk
   qt6-webengine-dev
   qt6-charts-dev libqt6charts6
   librsvg2-bin dpkg-dev desktop-file-utils appstream
 )
 
+# What only the tests and benchmarks need: test.sh installs these too.
+PHONELOC_TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev
+  time xvfb xauth clang-format
+  python3 python3-openpyxl python3-xlrd python3-xlwt
+  libreoffice-calc-nogui
+)
+
 install_missing_packages() {
   local missing=() p
-  for p in "${PHONELOC_PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -31,9 +38,8 @@ install_missing_packages() {
 }
 
 setup_build() {
-  local dir=$1
-  shift
-  install_missing_packages
+  local dir=$1 target=$2
+  shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+  cmake --build "$dir" -j"$(nproc)" --target "$target"
 }

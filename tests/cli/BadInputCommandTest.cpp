@@ -6,33 +6,21 @@
 
 #include <sstream>
 
-#include "cli/Cli.h"
 #include "support/BadInputs.h"
+#include "support/CliRunner.h"
 #include "support/Confined.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "support/Messages.h"
 
 namespace phoneloc::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = test::CliResult;
 
-class BadInputCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows()); }
-  Result Run(std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    int code = cli::Run(args, Streams{in, out, err}, dir_.path());
-    return {code, out.str(), err.str()};
-  }
-  test::TempDir dir_;
-};
+class BadInputCommandTest : public test::CliTest {};
 
 TEST_F(BadInputCommandTest, EachIsRefusedOnOneLineAndChangesNothing) {
   const fs::path in = dir_ / "in";
@@ -75,20 +63,16 @@ TEST_F(BadInputCommandTest, EachIsRefusedOnOneLineAndChangesNothing) {
   }
 }
 
-TEST_F(BadInputCommandTest, LineOfAnyLength) {
+// The batch reads a line of any length (the 200 MB case is the core's
+// BadInputTest.LineOfAnyLength); here a line far longer than a read buffer
+// comes out as one row cut to its first 100 positions.
+TEST_F(BadInputCommandTest, LongLineIsOneRow) {
   const fs::path file = dir_ / "long.txt";
-  {
-    std::string blanks(1 << 20, ' ');
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("0519-88888888", f);
-    for (int i = 0; i < 200; ++i) std::fwrite(blanks.data(), 1, blanks.size(), f);
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  test::WriteFile(file, "0519-88888888" + std::string(std::size_t{3} << 20, ' '));
   Result r = Run({"batch", file.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "手机\t归属地省份\t归属地城市\n0519-88888888" + std::string(87, ' ') + "\t江苏\t常州\n");
-  EXPECT_EQ(r.err, "提示: 处理完成！共有数据1行\n");
+  EXPECT_EQ(r.err, "提示: " + texts::ListDone(1) + "\n");
 }
 
 }  // namespace

@@ -4,33 +4,19 @@
 
 #include <sstream>
 
-#include "cli/Cli.h"
 #include "cli/CliCommon.h"
 #include "core/base/Codec.h"
 #include "core/export/Export.h"
 #include "core/base/InputFile.h"
-#include "support/TempDir.h"
-#include "support/TestDb.h"
+#include "support/CliRunner.h"
+#include "support/Messages.h"
 
 namespace phoneloc::cli {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = test::CliResult;
 
-class BatchCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows()); }
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int code = cli::Run(args, Streams{in, out, err}, dir_.path());
-    return {code, out.str(), err.str()};
-  }
-  test::TempDir dir_;
-};
+class BatchCommandTest : public test::CliTest {};
 
 TEST_F(BatchCommandTest, TextFileToATable) {
   test::WriteFile(dir_ / "list.TXT", Utf8ToGbk("13800138000\r\n0519-88888888\r\n"));
@@ -40,7 +26,7 @@ TEST_F(BatchCommandTest, TextFileToATable) {
             "手机\t归属地省份\t归属地城市\t城市区号\t邮政编码\t卡类型\n"
             "13800138000\t北京\t北京\t010\t100000\t中国移动\n"
             "0519-88888888\t江苏\t常州\t0519\t213000\t固话号码\n");
-  EXPECT_EQ(r.err, "提示: 处理完成！共有数据2行\n");
+  EXPECT_EQ(r.err, "提示: " + texts::ListDone(2) + "\n");
 }
 
 // A workbook whose numbers stand under another caption than 手机.
@@ -77,7 +63,7 @@ TEST_F(BatchCommandTest, FileWithoutExtensionIsReadAsAList) {
   test::WriteFile(dir_ / "out.txt", "the previous export");
   Result r = Run({"batch", (dir_ / "numbers").string(), "-o", (dir_ / "out.txt").string()});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "提示: 处理完成！共有数据2行\n");
+  EXPECT_EQ(r.err, "提示: " + texts::ListDone(2) + "\n");
   const std::string written = DecodeText(test::ReadFile(dir_ / "out.txt"));
   EXPECT_NE(written.find("13800138000"), std::string::npos) << written;
   EXPECT_NE(written.find("常州"), std::string::npos) << written;
@@ -124,7 +110,7 @@ TEST_F(BatchCommandTest, OutputFileInTheFormatItsExtensionNames) {
   Result r = Run({"batch", "--card-type", (dir_ / "list.txt").string(), "-o", (dir_ / "out.txt").string()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "提示: 处理完成！共有数据2行\n");
+  EXPECT_EQ(r.err, "提示: " + texts::ListDone(2) + "\n");
   // Padded to each column's widest text (a Chinese character counts two),
   // then two blanks.
   EXPECT_EQ(test::ReadFile(dir_ / "out.txt"),
@@ -183,12 +169,12 @@ TEST_F(BatchCommandTest, DedupKeepsFirstOccurrencesAndReportsTheCount) {
   Result r = Run({"batch", "--dedup", "-"}, "13800138000\n13912345678\n13800138000\n\n\n13912345678\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "手机\t归属地省份\t归属地城市\n13800138000\t北京\t北京\n13912345678\t江苏\t常州\n\t\t\n");
-  EXPECT_EQ(r.err, "提示: 处理完成！共有数据6行\n提示: 成功去重号码3条！\n");
+  EXPECT_EQ(r.err, "提示: " + texts::ListDone(6) + "\n提示: " + texts::DedupDone(3) + "\n");
 
   r = Run({"batch", "--dedup", "-", "-o", (dir_ / "d.csv").string()}, "a1\nA1\nb\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(test::ReadFile(dir_ / "d.csv"), "\xEF\xBB\xBF手机,归属地省份,归属地城市\r\na1,,\r\nb,,\r\n");
-  EXPECT_NE(r.err.find("成功去重号码1条！"), std::string::npos);
+  EXPECT_NE(r.err.find(texts::DedupDone(1)), std::string::npos);
 
   r = Run({"batch", "-"}, "13800138000\n13800138000\n");
   EXPECT_EQ(r.err.find("去重"), std::string::npos) << "no de-duplication unless asked";
@@ -226,25 +212,24 @@ TEST_F(BatchCommandTest, StatsPrintsTheCountsOnStandardError) {
   // The table goes to standard output as without --stats.
   EXPECT_EQ(r.out, Run({"batch", "--dedup", "-"}, input).out);
   // The counts are those of the rows kept.
-  EXPECT_EQ(r.err,
-            "提示: 处理完成！共有数据5行\n"
-            "提示: 成功去重号码1条！\n"
-            "统计\n"
-            "  总行数                           4   100.0%\n"
-            "  手机号码                         2    50.0%\n"
-            "  固话号码                         1    25.0%\n"
-            "  仅知卡类型                       0     0.0%\n"
-            "  未查到                           1    25.0%\n"
-            "按省份\n"
-            "  广东                             2    66.7%\n"
-            "  北京                             1    33.3%\n"
-            "按卡类型\n"
-            "  中国电信                         1    33.3%\n"
-            "  中国移动                         1    33.3%\n"
-            "  固话号码                         1    33.3%\n"
-            "城市（前20）\n"
-            "  深圳                             2    66.7%\n"
-            "  北京                             1    33.3%\n");
+  const std::string summaries = "提示: " + texts::ListDone(5) + "\n提示: " + texts::DedupDone(1) + "\n";
+  EXPECT_EQ(r.err, summaries +
+                       "统计\n"
+                       "  总行数                           4   100.0%\n"
+                       "  手机号码                         2    50.0%\n"
+                       "  固话号码                         1    25.0%\n"
+                       "  仅知卡类型                       0     0.0%\n"
+                       "  未查到                           1    25.0%\n"
+                       "按省份\n"
+                       "  广东                             2    66.7%\n"
+                       "  北京                             1    33.3%\n"
+                       "按卡类型\n"
+                       "  中国电信                         1    33.3%\n"
+                       "  中国移动                         1    33.3%\n"
+                       "  固话号码                         1    33.3%\n"
+                       "城市（前20）\n"
+                       "  深圳                             2    66.7%\n"
+                       "  北京                             1    33.3%\n");
 
   // With an export, and for an empty batch.
   r = Run({"batch", "--stats", "-", "-o", (dir_ / "s.csv").string()}, "13800138000\n");

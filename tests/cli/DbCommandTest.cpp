@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "cli/Cli.h"
+#include "support/CliRunner.h"
 #include "core/base/Reporter.h"
 #include "core/lookup/DBPkg.h"
 #include "core/locdata/DbImport.h"
@@ -21,10 +21,7 @@
 namespace phoneloc::cli {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = test::CliResult;
 
 // A phone.dat with one record per entry: {prefix, "province|city|postcode|areacode", type}.
 struct Entry {
@@ -53,8 +50,9 @@ std::vector<std::string> Listing(const std::filesystem::path& dir) {
   return names;
 }
 
-class DbCommandTest : public ::testing::Test {
+class DbCommandTest : public test::CliTest {
  protected:
+  // The folder starts without a database: the tests make their own.
   void SetUp() override {
     test::WriteFile(dir_ / "base.dat", MakeDat("2210", {{1391234, "江苏|常州|213000|0519", 1},
                                                         {1380013, "北京|北京|100000|010", 1},
@@ -67,14 +65,7 @@ class DbCommandTest : public ::testing::Test {
                     "淮安,1999999,江苏,0517,223000,中国广电,\r\n"
                     "重复,1999999,江苏,0517,223000,中国广电,\r\n");
   }
-  Result Run(std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    int code = cli::Run(args, Streams{in, out, err}, dir_.path());
-    return {code, out.str(), err.str()};
-  }
   std::string P(std::string_view name) { return (dir_ / name).string(); }
-  test::TempDir dir_;
 };
 
 TEST_F(DbCommandTest, ImportLayersTheSourcesAndTheProgramReadsTheResult) {

@@ -13,28 +13,14 @@
 
 #include "cli/Cli.h"
 #include "TestPaths.h"
-#include "support/TempDir.h"
-#include "support/TestDb.h"
+#include "support/CliRunner.h"
 
 namespace phoneloc::cli {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = test::CliResult;
 
-class LookupCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows()); }
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int code = cli::Run(args, Streams{in, out, err}, dir_.path());
-    return {code, out.str(), err.str()};
-  }
-  test::TempDir dir_;
-};
+class LookupCommandTest : public test::CliTest {};
 
 TEST_F(LookupCommandTest, PrintsOneTabSeparatedLinePerArgument) {
   Result r = Run({"lookup", "13800138000", "0519-1234567", "nope"});

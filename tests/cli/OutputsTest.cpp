@@ -15,6 +15,7 @@
 #include "cli/Cli.h"
 #include "core/base/AtomicFile.h"
 #include "core/export/Export.h"
+#include "support/CliRunner.h"
 #include "support/Spawn.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
@@ -43,15 +44,10 @@ class OutputsTest : public ::testing::Test {
     fs::create_directory(dir_ / "app");
     test::MakeTestDatabase(db_, test::SampleRows());
   }
-  struct Result {
-    int code;
-    std::string out, err;
-  };
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int code = cli::Run(args, Streams{in, out, err}, dir_ / "app");
-    return {code, out.str(), err.str()};
+  using Result = test::CliResult;
+  // The application folder is a folder of its own, beside the outputs.
+  Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+    return test::RunCli(args, dir_ / "app", input);
   }
   test::TempDir dir_;
   const fs::path db_ = dir_ / "app" / "Data.mdb";

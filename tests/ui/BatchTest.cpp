@@ -17,6 +17,7 @@
 #include "ui/lists/InputMemo.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 namespace {
@@ -67,7 +68,7 @@ class BatchTest : public QObject {
     QCOMPARE(w->Grid()->Model()->columnCount(), 3);
     QCOMPARE(w->Grid()->Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("归属地省份"));
     if (rows > 0) QCOMPARE(Cell(*w, 0, 1), firstProvince);
-    QCOMPARE(LastBoxText(), QStringLiteral("处理完成！共有数据%1行").arg(rows));
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::ListDone(static_cast<std::size_t>(rows))));
     QCOMPARE(MessageBoxes::History().back().caption, QStringLiteral("提示"));
     QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Information);
     QCOMPARE(Find<QProgressBar>(w, "pro1")->value(), 0);
@@ -128,7 +129,7 @@ class BatchTest : public QObject {
       QTRY_COMPARE(w->Grid()->Model()->rowCount(), rows);
       QCOMPARE(QString::fromStdString(w->InputBaseName()), baseName);
       QCOMPARE(w->Memo()->toPlainText(), QStringLiteral("13800138000\n13912345678\n"));
-      QCOMPARE(LastBoxText(), QStringLiteral("处理完成！共有数据%1行").arg(rows));
+      QCOMPARE(LastBoxText(), QString::fromStdString(texts::ListDone(static_cast<std::size_t>(rows))));
     }
     CloseMainWindow(w);
   }
@@ -257,7 +258,7 @@ class BatchTest : public QObject {
     RunMemoBatch(*w, QStringLiteral("13800138000\n13912345678\n13800138000\n"));
     Find<QToolButton>(w, "btnDelSame")->click();
     QCOMPARE(w->Grid()->Model()->rowCount(), 2);
-    QCOMPARE(LastBoxText(), QStringLiteral("成功去重号码1条！"));
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(1)));
     CloseMainWindow(w);
   }
 };

@@ -27,6 +27,7 @@
 #include "ui/frame/MessageBoxes.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 namespace {
@@ -90,7 +91,7 @@ std::vector<std::string> Listing(const AppFolder& f) {
 }
 
 QString DatedCaption(const char* date) {
-  return QString::fromUtf8(kMainCaption) + QStringLiteral("    数据库更新日期至：") + QString::fromUtf8(date);
+  return QString::fromUtf8(texts::kMainCaption) + QStringLiteral("    数据库更新日期至：") + QString::fromUtf8(date);
 }
 
 DbUpdater* Updater(TfrmF_Main& w) { return w.DatabaseUpdater(); }

@@ -23,6 +23,7 @@
 #include "ui/lists/ResultTableModel.h"
 #include "core/workbook/XlsReader.h"
 #include "support/TempDir.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 namespace {
@@ -71,7 +72,7 @@ class ExportTest : public QObject {
     FileDialogs::SetNextFileName(PathIn(folder, "never.xls"));
     ClickExport(*w);
     QCOMPARE(BoxCount(), 1);
-    QCOMPARE(LastBox().text, QStringLiteral("无任何可导出数据！"));
+    QCOMPARE(LastBox().text, QString::fromUtf8(texts::kNothingToExport));
     QCOMPARE(LastBox().caption, QStringLiteral("提示"));
     QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Warning);
     QVERIFY(!FileDialogs::LastRequest().has_value());
@@ -97,7 +98,7 @@ class ExportTest : public QObject {
     QVERIFY(request->save);
     QCOMPARE(request->initialPath, QStringLiteral("处理后-list"));
     QCOMPARE(request->defaultSuffix, QStringLiteral("xls"));
-    QCOMPARE(request->nameFilters, FileDialogs::ToNameFilters(QString::fromUtf8(kExportFilter)));
+    QCOMPARE(request->nameFilters, FileDialogs::ToNameFilters(QString::fromUtf8(texts::kExportFilter)));
     QCOMPARE(request->nameFilters.size(), 6);
     QVERIFY(request->nameFilters[0].startsWith(QStringLiteral("EXCEL文件(*.xls) (*.xls")));
     QVERIFY(request->nameFilters[3].startsWith(QStringLiteral("HTML文件(*.htm) (*.htm")));
@@ -124,7 +125,7 @@ class ExportTest : public QObject {
     FileDialogs::SetNextFileName(QString());  // cancelled
     ClickExport(*w);
     QCOMPARE(FileDialogs::LastRequest()->initialPath, QStringLiteral("处理后-"));
-    QCOMPARE(LastBoxText(), QStringLiteral("处理完成！共有数据1行"));  // nothing shown on cancel
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::ListDone(1)));  // nothing shown on cancel
     CloseMainWindow(w);
   }
 
@@ -356,7 +357,7 @@ class ExportTest : public QObject {
       // Still unsaved: asked, and answered yes.
       QTRY_VERIFY(w.isNull());
       QCOMPARE(BoxCount(), boxes + 1);
-      QCOMPARE(LastBoxText(), QStringLiteral("结果尚未导出，确定退出吗？"));
+      QCOMPARE(LastBoxText(), QString::fromUtf8(texts::kNotExportedYet));
       return;
     }
     QCOMPARE(BoxCount(), boxes);  // a cancel is not a failure
@@ -392,7 +393,7 @@ class ExportTest : public QObject {
     ribbon->removeEventFilter(&recorder);
     pages->removeEventFilter(&recorder);
     QCOMPARE(recorder.states, (QList<bool>{false, false, true, true}));
-    QCOMPARE(LastBoxText(), QStringLiteral("成功去重号码1条！"));
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(1)));
     QCOMPARE(w->Grid()->Model()->rowCount(), 2);
     CloseMainWindow(w);
   }

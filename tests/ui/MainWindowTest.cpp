@@ -22,6 +22,7 @@
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/InputMemo.h"
 #include "ui/lists/ResultGridView.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 
@@ -36,10 +37,11 @@ class MainWindowTest : public QObject {
   void startShowsCaptionWithDateAndFocusesMemo() {
     AppFolder folder;
     auto w = OpenMainWindow(folder);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Tolmera手机号码归属地批量查询工具V2.1    数据库更新日期至：2026-11-01"));
+    QCOMPARE(w->windowTitle(),
+             QString::fromUtf8(texts::kMainCaption) + QStringLiteral("    数据库更新日期至：2026-11-01"));
     QCOMPARE(Find<QTabWidget>(w, "pgc2")->currentWidget()->objectName(), QStringLiteral("tabMain"));
     QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->Memo()));
-    QCOMPARE(w->Grid()->toolTip(), QString::fromUtf8(kGridDropHint));
+    QCOMPARE(w->Grid()->toolTip(), QString::fromUtf8(texts::kGridDropHint));
     QCOMPARE(Find<QProgressBar>(w, "pro1")->width(), 250);
     QCOMPARE(BoxCount(), 0);
     CloseMainWindow(w);
@@ -51,10 +53,10 @@ class MainWindowTest : public QObject {
     QVERIFY(w);
     QCOMPARE(BoxCount(), 1);
     const ShownBox& box = MessageBoxes::History().back();
-    QCOMPARE(box.text, QStringLiteral("装载本地数据库失败，请联系管理员！"));
+    QCOMPARE(box.text, QString::fromUtf8(texts::kDatabaseLoadFailed));
     QCOMPARE(box.caption, QStringLiteral("错误"));
     QCOMPARE(box.icon, phoneloc::BoxIcon::Error);
-    QCOMPARE(w->windowTitle(), QString::fromUtf8(kMainCaption));
+    QCOMPARE(w->windowTitle(), QString::fromUtf8(texts::kMainCaption));
     QVERIFY(w->Grid()->acceptDrops());
     CloseMainWindow(w);
   }
@@ -152,7 +154,7 @@ class MainWindowTest : public QObject {
     closeIt();
     QVERIFY(w);
     QCOMPARE(BoxCount(), 1);
-    QCOMPARE(LastBoxText(), QStringLiteral("结果尚未导出，确定退出吗？"));
+    QCOMPARE(LastBoxText(), QString::fromUtf8(texts::kNotExportedYet));
     QCOMPARE(MessageBoxes::History().back().caption, QStringLiteral("提示"));
     QVERIFY(MessageBoxes::History().back().question);
     // Exported in full: nothing to lose, no question.
@@ -280,7 +282,7 @@ class MainWindowTest : public QObject {
     BalloonTip* tip = w->Memo()->property("_balloonTip").value<BalloonTip*>();
     QVERIFY(tip);
     QCOMPARE(tip->Title(), QStringLiteral("提示"));
-    QCOMPARE(tip->Text(), QString::fromUtf8(kMemoHint));
+    QCOMPARE(tip->Text(), QString::fromUtf8(texts::kMemoHint));
     QVERIFY(w->Memo()->toolTip().isEmpty());
     tip->ShowAt(w->Memo()->mapToGlobal(QPoint(5, 5)));
     QVERIFY(tip->isVisible());
@@ -311,7 +313,7 @@ class MainWindowTest : public QObject {
     w->btnExportClick();
     MessageBoxes::SetAutoAnswer(true);
     QCOMPARE(seenTitle, QStringLiteral("提示"));
-    QCOMPARE(seenText, QStringLiteral("无任何可导出数据！"));
+    QCOMPARE(seenText, QString::fromUtf8(texts::kNothingToExport));
     QCOMPARE(seenIcon, QMessageBox::Warning);
     QCOMPARE(buttons, 1);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));

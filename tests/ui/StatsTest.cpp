@@ -25,6 +25,7 @@
 #include "ui/lists/ResultTableModel.h"
 #include "ui/lists/RowNumberHeader.h"
 #include "ui/lists/StatisticsPage.h"
+#include "support/Messages.h"
 
 namespace phoneloc::ui::test {
 namespace {
@@ -142,7 +143,7 @@ class StatsTest : public QObject {
     RunMemoBatch(*w, QStringLiteral("13800138000\n13800138000\n13912345678\n"));
     QCOMPARE(w->Statistics()->Shown().Rows, std::size_t{3});
     Find<QToolButton>(w, "btnDelSame")->click();
-    QCOMPARE(LastBoxText(), QStringLiteral("成功去重号码1条！"));
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(1)));
     QCOMPARE(TableLines(*w, "tblProvince"), (QStringList{"北京 1 50.0%", "江苏 1 50.0%"}));
     QCOMPARE(w->Statistics()->Shown().Rows, std::size_t{2});
     CloseMainWindow(w);
@@ -250,7 +251,7 @@ class StatsTest : public QObject {
     QCOMPARE(RowsLabel(*w)->text(), QStringLiteral("显示 2 / 4 行"));
     // De-duplication works on the whole table; the filter stays.
     Find<QToolButton>(w, "btnDelSame")->click();
-    QCOMPARE(LastBoxText(), QStringLiteral("成功去重号码2条！"));
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(2)));
     QCOMPARE(w->Table().RowCount(), std::size_t{2});
     QCOMPARE(Column(*w, 0), QStringList{"18907551234"});
     QCOMPARE(RowsLabel(*w)->text(), QStringLiteral("显示 1 / 2 行"));

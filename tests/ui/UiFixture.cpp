@@ -41,7 +41,8 @@ QPointer<TfrmF_Main> OpenMainWindow(const AppFolder& folder, bool waitForFetches
   w->resize(1100, 700);
   w->show();
   QCoreApplication::processEvents();
-  if (waitForFetches) QTest::qWaitFor([&] { return !w || w->PendingFetches() == 0; }, 30000);
+  if (waitForFetches && !QTest::qWaitFor([&] { return !w || w->PendingFetches() == 0; }, 30000))
+    QTest::qFail("the pages fetched at the start did not come or fail within 30 s", __FILE__, __LINE__);
   return w;
 }
 

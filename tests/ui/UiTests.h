@@ -1,8 +1,11 @@
 #pragma once
-// The window test classes, each made by a function of its own file.
+// The window test classes, each made by a function of its own file and
+// known by its class name: ctest runs each class as a test of its own
+// (ui_tests CLASS [QtTest arguments]).
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace phoneloc::ui::test {
@@ -18,10 +21,22 @@ std::unique_ptr<QObject> MakeStatsTest();
 std::unique_ptr<QObject> MakeDbUpdateTest();
 std::unique_ptr<QObject> MakeSplitExportTest();
 
-inline std::vector<std::function<std::unique_ptr<QObject>()>> AllTests() {
-  return {MakeMainWindowTest, MakeBatchTest,  MakeGridTest, MakeDialogsTest,
-          MakeSkinTest,       MakeExportTest, MakeWebTest, MakeStatsTest,
-          MakeDbUpdateTest,   MakeSplitExportTest};
+struct TestClass {
+  std::string_view name;
+  std::function<std::unique_ptr<QObject>()> make;
+};
+
+inline std::vector<TestClass> AllTests() {
+  return {{"MainWindowTest", MakeMainWindowTest},
+          {"BatchTest", MakeBatchTest},
+          {"GridTest", MakeGridTest},
+          {"DialogsTest", MakeDialogsTest},
+          {"SkinTest", MakeSkinTest},
+          {"ExportTest", MakeExportTest},
+          {"WebTest", MakeWebTest},
+          {"StatsTest", MakeStatsTest},
+          {"DbUpdateTest", MakeDbUpdateTest},
+          {"SplitExportTest", MakeSplitExportTest}};
 }
 
 }  // namespace phoneloc::ui::test

@@ -18,7 +18,8 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
-#include "core/web/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
+#include "support/Messages.h"
 #include "ui/frame/ClickLabel.h"
 #include "core/base/Codec.h"
 #include "ui/frame/MessageBoxes.h"
@@ -108,7 +109,7 @@ class WebTest : public QObject {
     Find<QToolButton>(w, "btnUpdate")->click();
     QTRY_COMPARE(w->PendingFetches(), 0);
     QCOMPARE(BoxCount(), 1);
-    QCOMPARE(LastBoxText(), QStringLiteral("无法连接升级服务器，请稍后再试！"));
+    QCOMPARE(LastBoxText(), QString::fromUtf8(texts::kUpdateUnreachable));
     QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Warning);
     QSignalSpy fired(tmrUpdate, &QTimer::timeout);
     tmrUpdate->start(0);
@@ -259,12 +260,12 @@ class WebTest : public QObject {
     QTest::addColumn<bool>("newVersion");
     const int info = static_cast<int>(phoneloc::BoxIcon::Information);
     const int warning = static_cast<int>(phoneloc::BoxIcon::Warning);
-    QTest::newRow("newer version") << QByteArray("22") << true << "发现新版本，确定进入升级页面！" << info << true;
-    QTest::newRow("blanks before the number") << QByteArray("  22") << true << "发现新版本，确定进入升级页面！" << info << true;
-    QTest::newRow("same version") << QByteArray("21") << true << "未发现新版本！" << info << false;
-    QTest::newRow("number and line break") << QByteArray("22\r\n") << true << "未发现新版本！" << info << false;
-    QTest::newRow("blank page") << QByteArray(" \r\n") << true << "无法连接升级服务器，请稍后再试！" << warning << false;
-    QTest::newRow("unreachable") << QByteArray() << false << "无法连接升级服务器，请稍后再试！" << warning << false;
+    QTest::newRow("newer version") << QByteArray("22") << true << texts::kNewVersion << info << true;
+    QTest::newRow("blanks before the number") << QByteArray("  22") << true << texts::kNewVersion << info << true;
+    QTest::newRow("same version") << QByteArray("21") << true << texts::kNoNewVersion << info << false;
+    QTest::newRow("number and line break") << QByteArray("22\r\n") << true << texts::kNoNewVersion << info << false;
+    QTest::newRow("blank page") << QByteArray(" \r\n") << true << texts::kUpdateUnreachable << warning << false;
+    QTest::newRow("unreachable") << QByteArray() << false << texts::kUpdateUnreachable << warning << false;
   }
   void updateCheckAgainstTheLocalSite() {
     QFETCH(QByteArray, body);

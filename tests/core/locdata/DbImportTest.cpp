@@ -278,26 +278,90 @@ TEST(PhoneDatTest, RecordAreaStartingWithAByteOrderMark) {
   EXPECT_EQ(s.rows.size(), 2u);
 }
 
-TEST(PhoneDatTest, NoDamageMakesItReadOutsideTheBuffer) {
-  // Every truncation and many single-byte changes of a valid file must end
-  // in rows or an ImportError; the sanitizer build catches stray reads.
-  const std::string base = SampleDat().bytes;
-  for (std::size_t n = 0; n <= base.size(); ++n) {
-    // Copy into an exact-size buffer so that a read past the end is a heap overflow.
-    std::vector<char> buf(base.begin(), base.begin() + static_cast<long>(n));
-    try {
-      ParsePhoneDat(std::string_view(buf.data(), buf.size()), "cut.dat");
-    } catch (const ImportError&) {
-    }
+// What any phone.dat, damaged or not, must give: an ImportError of one line
+// that names the file and a byte, or rows that account for every index
+// entry (a row, a duplicate or a skipped entry), each with a seven-digit
+// prefix from 1000000 to 1999999 and a card type, no prefix twice.
+void ExpectSoundOutcome(const std::string& bytes, std::string_view name, const std::string& what) {
+  ParsedSource s;
+  try {
+    s = ParsePhoneDat(bytes, name);
+  } catch (const ImportError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(std::string(name) + ": byte ", 0), 0u) << what << ": " << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << what << ": " << message;
+    return;
   }
-  for (std::size_t at = 0; at < base.size(); ++at)
+  ASSERT_GE(bytes.size(), 8u) << what;
+  std::uint32_t indexAt = 0;
+  for (int i = 3; i >= 0; --i)
+    indexAt = indexAt << 8 | static_cast<unsigned char>(bytes[4 + static_cast<std::size_t>(i)]);
+  ASSERT_LE(indexAt, bytes.size()) << what;
+  ASSERT_EQ((bytes.size() - indexAt) % 9, 0u) << what;
+  EXPECT_EQ(s.rows.size() + s.duplicates + s.skipped, (bytes.size() - indexAt) / 9) << what;
+  EXPECT_EQ(s.skippedAt.size(), std::min(s.skipped, kSkippedOffsetsKept)) << what;
+  for (std::size_t at : s.skippedAt) EXPECT_EQ((at - indexAt) % 9, 0u) << what << ": skipped entry at " << at;
+  EXPECT_EQ(s.skipped > 0, !s.firstSkipReason.empty()) << what;
+  std::vector<std::string> nums;
+  for (const LocationRow& r : s.rows) {
+    EXPECT_TRUE(r.num.size() == 7 && r.num[0] == '1' &&
+                std::all_of(r.num.begin(), r.num.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        << what << ": " << r.num;
+    EXPECT_FALSE(r.runComp.empty()) << what << ": " << r.num;
+    nums.push_back(r.num);
+  }
+  std::sort(nums.begin(), nums.end());
+  EXPECT_EQ(std::adjacent_find(nums.begin(), nums.end()), nums.end()) << what;
+}
+
+TEST(PhoneDatTest, EveryTruncationFailsWithItsByteOrKeepsTheWholeEntries) {
+  const Dat d = SampleDat();
+  const std::vector<std::string> prefixes = {"1391234", "1380013", "1300000", "1890755"};
+  for (std::size_t n = 0; n <= d.bytes.size(); ++n) {
+    // An exact-size copy, so that a read past the end is a heap overflow
+    // for the sanitizer build.
+    const std::string cut = d.bytes.substr(0, n);
+    ExpectSoundOutcome(cut, "cut.dat", "cut at " + std::to_string(n));
+    const bool wholeEntries = n >= d.indexAt && (n - d.indexAt) % 9 == 0;
+    if (!wholeEntries) {
+      EXPECT_THROW(ParsePhoneDat(cut, "cut.dat"), ImportError) << n;
+      continue;
+    }
+    // The index keeps its first entries: their rows, in index order.
+    std::vector<std::string> got;
+    for (const LocationRow& r : ParsePhoneDat(cut, "cut.dat").rows) got.push_back(r.num);
+    EXPECT_EQ(got,
+              std::vector<std::string>(prefixes.begin(), prefixes.begin() + static_cast<long>((n - d.indexAt) / 9)))
+        << n;
+  }
+}
+
+TEST(PhoneDatTest, EveryDamagedByteFailsCleanlyOrCostsOnlyWhatItTouches) {
+  const Dat d = SampleDat();
+  const std::vector<LocationRow> good = ParsePhoneDat(d.bytes, "good.dat").rows;
+  ASSERT_EQ(good.size(), 4u);
+  for (std::size_t at = 0; at < d.bytes.size(); ++at)
     for (unsigned char v : {0x00, 0x01, 0x7C, 0x80, 0xFF}) {
-      std::string b = base;
+      std::string b = d.bytes;
+      if (b[at] == static_cast<char>(v)) continue;
       b[at] = static_cast<char>(v);
-      std::vector<char> buf(b.begin(), b.end());
-      try {
-        ParsePhoneDat(std::string_view(buf.data(), buf.size()), "flip.dat");
-      } catch (const ImportError&) {
+      const std::string what = "byte " + std::to_string(at) + " set to " + std::to_string(v);
+      ExpectSoundOutcome(b, "flip.dat", what);
+      if (at < 4) {
+        // The version gives the date only.
+        EXPECT_EQ(ParsePhoneDat(b, "flip.dat").rows, good) << what;
+      } else if (at >= d.indexAt && (at - d.indexAt) % 9 == 8) {
+        // A card type byte changes the card type of its own row only.
+        const std::size_t k = (at - d.indexAt) / 9;
+        std::vector<LocationRow> rows = ParsePhoneDat(b, "flip.dat").rows;
+        ASSERT_EQ(rows.size(), good.size()) << what;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (i == k) {
+            EXPECT_EQ(rows[i].runComp, CardTypeName(v)) << what;
+            rows[i].runComp = good[i].runComp;
+          }
+          EXPECT_EQ(rows[i], good[i]) << what << ": row " << i;
+        }
       }
     }
 }

@@ -12,6 +12,7 @@
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "support/Messages.h"
 
 namespace phoneloc {
 namespace {
@@ -136,7 +137,9 @@ TEST_F(BadInputTest, EachIsRefusedWithAClearMessageAndChangesNothing) {
     const std::string entry = logText.substr(entryStart == std::string::npos ? 0 : entryStart + 2);
     const std::size_t named = entry.find(bad.path.string() + ":");
     EXPECT_NE(named, std::string::npos) << entry;
-    if (named != std::string::npos) EXPECT_EQ(entry.find(bad.path.string(), named + 1), std::string::npos) << entry;
+    if (named != std::string::npos) {
+      EXPECT_EQ(entry.find(bad.path.string(), named + 1), std::string::npos) << entry;
+    }
     EXPECT_EQ(test::Snapshot(in), files);
   }
   EXPECT_EQ(Rows(), results);
@@ -158,7 +161,7 @@ TEST_F(BadInputTest, LineOfAnyLength) {
   ASSERT_EQ(RunBatch(*core_, table_, host_, file.string()), BatchOutcome::Done);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"13800138000" + std::string(89, ' ') + "|北京|北京|",
                                               "0519-88888888|江苏|常州|"}));
-  EXPECT_EQ(host_.reporter.boxes.back().text, "处理完成！共有数据2行");
+  EXPECT_EQ(host_.reporter.boxes.back().text, texts::ListDone(2));
   EXPECT_EQ(host_.memo.size(), 11u + (200u << 20) + 2u + 13u);
 }
 

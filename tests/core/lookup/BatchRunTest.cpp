@@ -10,6 +10,7 @@
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "support/Messages.h"
 
 namespace phoneloc {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(BatchRunTest, MemoRunLooksUpEveryLine) {
                         "0519-88888888|江苏|常州|0519|213000|固话号码",
                         "nope|||||",
                     }));
-  EXPECT_EQ(LastBox().text, "处理完成！共有数据4行");
+  EXPECT_EQ(LastBox().text, texts::ListDone(4));
   EXPECT_EQ(LastBox().caption, "提示");
   EXPECT_EQ(LastBox().icon, BoxIcon::Information);
   EXPECT_EQ(host_.progressMax, 4);
@@ -85,7 +86,7 @@ TEST_F(BatchRunTest, SwitchesOffGiveOnlyProvinceAndCity) {
   RunBatch(*core_, table_, host_, "");
   EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "PROVINCE", "CITY"}));
   EXPECT_EQ(table_.RowCount(), 0u);
-  EXPECT_EQ(LastBox().text, "处理完成！共有数据0行");
+  EXPECT_EQ(LastBox().text, texts::ListDone(0));
   Switches(2, 0, 1);  // only exactly 1 is on
   RunBatch(*core_, table_, host_, "");
   EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "PROVINCE", "CITY", "RUNCOMP"}));
@@ -195,7 +196,7 @@ TEST_F(BatchRunTest, WorkbookRunLooksUpTheRightmostPhoneColumn) {
                           "13800138000||0519-88888888|江苏|常州|固话号码",
                           "|王五||||",
                       })) << name;
-    EXPECT_EQ(LastBox().text, "处理完成！共有数据3行。归属地等信息位于表格的后方列中。");
+    EXPECT_EQ(LastBox().text, texts::WorkbookDone(3));
     EXPECT_EQ(LastBox().caption, "提示");
     EXPECT_EQ(host_.progressMax, 3);
     EXPECT_TRUE(host_.enabled);
@@ -234,7 +235,7 @@ TEST_F(BatchRunTest, WorkbookHeadersThatAreNotExactlyPhoneAreNoPhoneColumn) {
   RunBatch(*core_, table_, host_, (dir_ / "blank.xlsx").string());
   EXPECT_EQ(table_.PhoneField, "");
   EXPECT_EQ(Rows(), std::vector<std::string>{"13800138000|13800138000||"});
-  EXPECT_EQ(LastBox().text, "处理完成！共有数据1行。归属地等信息位于表格的后方列中。");
+  EXPECT_EQ(LastBox().text, texts::WorkbookDone(1));
 }
 
 TEST_F(BatchRunTest, WorkbookFixtures) {
@@ -246,7 +247,7 @@ TEST_F(BatchRunTest, WorkbookFixtures) {
   RunBatch(*core_, table_, host_, Fixture("workbooks/header_only.xls"));
   EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "COL2", "PROVINCE", "CITY"}));
   EXPECT_EQ(table_.RowCount(), 0u);
-  EXPECT_EQ(LastBox().text, "处理完成！共有数据0行。归属地等信息位于表格的后方列中。");
+  EXPECT_EQ(LastBox().text, texts::WorkbookDone(0));
   // A used range that starts at B2 is read from A1: no column is lost.
   RunBatch(*core_, table_, host_, Fixture("workbooks/headers.xlsx"));
   EXPECT_EQ(table_.InputFieldCount(), 5u);

@@ -12,6 +12,7 @@
 
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "support/Messages.h"
 
 namespace phoneloc {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(LocationDatabaseTest, MissingDatabaseShowsOneBoxAndLogsTheDateQuery) {
   AppCore& core = Start();
   ASSERT_EQ(reporter_.boxes.size(), 1u);
   EXPECT_EQ(reporter_.boxes[0].icon, BoxIcon::Error);
-  EXPECT_EQ(reporter_.boxes[0].text, "装载本地数据库失败，请联系管理员！");
+  EXPECT_EQ(reporter_.boxes[0].text, texts::kDatabaseLoadFailed);
   EXPECT_EQ(reporter_.boxes[0].caption, "错误");
   std::string caption = "Title";
   core.ShowDatabaseDate(caption);

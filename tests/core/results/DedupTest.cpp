@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FakeHost.h"
+#include "support/Messages.h"
 
 namespace phoneloc {
 namespace {
@@ -74,14 +75,14 @@ TEST(DedupTest, CommandChecksAndReports) {
 
   ResultTable t = TableOf({"A", "B", "A", "A"});
   EXPECT_EQ(DeduplicateNumbers(t, host), 2);
-  EXPECT_EQ(host.reporter.boxes.back().text, "成功去重号码2条！");
+  EXPECT_EQ(host.reporter.boxes.back().text, texts::DedupDone(2));
   EXPECT_EQ(host.reporter.boxes.back().caption, "提示");
   EXPECT_EQ(host.reporter.boxes.back().icon, BoxIcon::Information);
   EXPECT_TRUE(host.enabled);
   EXPECT_EQ(host.updating, 0);
 
   EXPECT_EQ(DeduplicateNumbers(t, host), 0);
-  EXPECT_EQ(host.reporter.boxes.back().text, "成功去重号码0条！");
+  EXPECT_EQ(host.reporter.boxes.back().text, texts::DedupDone(0));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 namespace phoneloc {
 namespace {

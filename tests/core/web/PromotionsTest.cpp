@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/web/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "core/web/AdInfo.h"
 

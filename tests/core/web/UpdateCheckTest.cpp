@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/web/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
+#include "support/Messages.h"
 
 namespace phoneloc {
 namespace {
@@ -57,13 +58,13 @@ struct NoticeCase {
 
 TEST(UpdateCheckTest, WhichBoxEachOutcomeShows) {
   const std::vector<NoticeCase> cases = {
-      {UpdateOutcome::NewVersion, 1, true, BoxIcon::Information, kNewVersionText, true},
-      {UpdateOutcome::NewVersion, 0, true, BoxIcon::Information, kNewVersionText, true},
-      {UpdateOutcome::NoNewVersion, 1, true, BoxIcon::Information, kNoNewVersionText, false},
-      {UpdateOutcome::NoNewVersion, 0, false, BoxIcon::Information, kNoNewVersionText, false},
-      {UpdateOutcome::Unreachable, 1, true, BoxIcon::Warning, kUpdateUnreachableText, false},
-      {UpdateOutcome::Unreachable, 0, false, BoxIcon::Warning, kUpdateUnreachableText, false},
-      {UpdateOutcome::Unreachable, 2, false, BoxIcon::Warning, kUpdateUnreachableText, false},
+      {UpdateOutcome::NewVersion, 1, true, BoxIcon::Information, texts::kNewVersion, true},
+      {UpdateOutcome::NewVersion, 0, true, BoxIcon::Information, texts::kNewVersion, true},
+      {UpdateOutcome::NoNewVersion, 1, true, BoxIcon::Information, texts::kNoNewVersion, false},
+      {UpdateOutcome::NoNewVersion, 0, false, BoxIcon::Information, texts::kNoNewVersion, false},
+      {UpdateOutcome::Unreachable, 1, true, BoxIcon::Warning, texts::kUpdateUnreachable, false},
+      {UpdateOutcome::Unreachable, 0, false, BoxIcon::Warning, texts::kUpdateUnreachable, false},
+      {UpdateOutcome::Unreachable, 2, false, BoxIcon::Warning, texts::kUpdateUnreachable, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " mode " + std::to_string(c.mode));
@@ -89,19 +90,15 @@ struct CheckCase {
 
 TEST(UpdateCheckTest, ChecksAgainstTheSite) {
   const std::vector<CheckCase> cases = {
-      {"newer, asked", Reply::Ok("22"), 1, UpdateOutcome::NewVersion, {kNewVersionText}, true},
-      {"newer, quiet", Reply::Ok("22"), 0, UpdateOutcome::NewVersion, {kNewVersionText}, true},
-      {"same, asked", Reply::Ok("21"), 1, UpdateOutcome::NoNewVersion, {kNoNewVersionText}, false},
+      {"newer, asked", Reply::Ok("22"), 1, UpdateOutcome::NewVersion, {texts::kNewVersion}, true},
+      {"newer, quiet", Reply::Ok("22"), 0, UpdateOutcome::NewVersion, {texts::kNewVersion}, true},
+      {"same, asked", Reply::Ok("21"), 1, UpdateOutcome::NoNewVersion, {texts::kNoNewVersion}, false},
       {"same, quiet", Reply::Ok("21"), 0, UpdateOutcome::NoNewVersion, {}, false},
-      {"line break, asked", Reply::Ok("22\r\n"), 1, UpdateOutcome::NoNewVersion,
-       {kNoNewVersionText}, false},
-      {"blanks, asked", Reply::Ok(" \r\n"), 1, UpdateOutcome::Unreachable,
-       {kUpdateUnreachableText}, false},
-      {"404, asked", Reply{404, "23"}, 1, UpdateOutcome::Unreachable, {kUpdateUnreachableText},
-       false},
+      {"line break, asked", Reply::Ok("22\r\n"), 1, UpdateOutcome::NoNewVersion, {texts::kNoNewVersion}, false},
+      {"blanks, asked", Reply::Ok(" \r\n"), 1, UpdateOutcome::Unreachable, {texts::kUpdateUnreachable}, false},
+      {"404, asked", Reply{404, "23"}, 1, UpdateOutcome::Unreachable, {texts::kUpdateUnreachable}, false},
       {"404, quiet", Reply{404, "23"}, 0, UpdateOutcome::Unreachable, {}, false},
-      {"redirected", Reply::Redirect("/moved/update.htm"), 1, UpdateOutcome::NewVersion,
-       {kNewVersionText}, true},
+      {"redirected", Reply::Redirect("/moved/update.htm"), 1, UpdateOutcome::NewVersion, {texts::kNewVersion}, true},
   };
   LocalHttpServer server;
   server.Route("/moved/update.htm", Reply::Ok("  30"));
@@ -154,7 +151,7 @@ TEST(UpdateCheckTest, WithoutASiteNothingIsFetched) {
   EXPECT_EQ(fetches, 0);
   ASSERT_EQ(reporter.boxes.size(), 1u);
   EXPECT_EQ(reporter.boxes[0].icon, BoxIcon::Warning);
-  EXPECT_EQ(reporter.boxes[0].text, kUpdateUnreachableText);
+  EXPECT_EQ(reporter.boxes[0].text, texts::kUpdateUnreachable);
 }
 
 TEST(UpdateCheckTest, TheBoxIsClosedBeforeTheUpgradePageOpens) {
@@ -171,7 +168,7 @@ TEST(UpdateCheckTest, TheBoxIsClosedBeforeTheUpgradePageOpens) {
   CheckForUpdate(
       web, kUpdateModeQuiet, reporter, [&](const std::string& a) { events.push_back("open " + a); },
       [](const std::string&) { return std::string("22"); });
-  EXPECT_EQ(events, (std::vector<std::string>{"box " + std::string(kNewVersionText),
+  EXPECT_EQ(events, (std::vector<std::string>{"box " + std::string(texts::kNewVersion),
                                               "open http://127.0.0.1:9/updatenew.htm"}));
 }
 

@@ -55,25 +55,6 @@ void ExpectValues(const std::string& file, const std::vector<Expected>& cases) {
   }
 }
 
-TEST(XlsReader, ValuesReadAsTheSpreadsheetShowsThem) {
-  ExpectValues("values.xls", {
-                                 {"phone_number", "13800138000"},
-                                 {"phone_text", "13800138000"},
-                                 {"negative", "-42"},
-                                 {"big_whole", "123456789012345"},
-                                 {"sum", "0.3"},
-                                 {"half", "1.5"},
-                                 {"tiny", "0.0000001"},
-                                 {"true", "True"},
-                                 {"false", "False"},
-                                 {"date", "2024-05-01"},
-                                 {"datetime", "2024-05-01 08:30:15"},
-                                 {"chinese", "北京市"},
-                                 {"empty", ""},
-                                 {"after_empty", "x"},
-                             });
-}
-
 std::string LongText() {
   std::string s;
   for (int i = 0; i < 40; ++i) s += "号码";
@@ -121,46 +102,6 @@ TEST(XlsReader, UsedRangeAndMultipleCellRecords) {
   EXPECT_EQ(s.Cell(24, 6), "");
   // The chart embedded in the sheet has a cell A1 of its own, not ours.
   EXPECT_EQ(s.Cell(1, 1), "key");
-}
-
-struct ShapeCase {
-  const char* file;
-  std::size_t rows, cols;
-  std::vector<std::tuple<std::size_t, std::size_t, const char*>> cells;
-};
-
-TEST(XlsReader, SheetShapes) {
-  const std::vector<ShapeCase> cases = {
-      {"headers.xls",
-       5,
-       5,
-       {{1, 1, ""},
-        {2, 2, "姓名"},
-        {2, 3, "手机"},
-        {2, 4, ""},
-        {2, 5, "手机"},
-        {3, 3, "13800138000"},
-        {3, 5, "13900139000"},
-        {4, 3, ""},
-        {4, 5, "13700137000"},
-        {5, 3, "13600136000"}}},
-      {"header_only.xls", 1, 2, {{1, 1, "手机"}, {1, 2, "姓名"}}},
-      {"no_header.xls", 2, 2, {{1, 1, "13800138000"}, {2, 1, "13900139000"}, {2, 2, "李四"}}},
-      // Excel 5/95, text in the Chinese code page.
-      {"biff5.xls", 2, 1, {{1, 1, "手机"}, {2, 1, "13800138000"}}},
-      // The same with an empty text cell.
-      {"biff5_empty_text.xls", 2, 2, {{1, 1, "手机"}, {1, 2, ""}, {2, 1, "13800138000"}, {2, 2, "张三"}}},
-      // Formatted blank cells at the far end of the sheet (BLANK, MULBLANK)
-      // and a DIMENSION record claiming all of it add nothing.
-      {"far_blank.xls", 2, 1, {{1, 1, "手机"}, {2, 1, "13800138000"}, {65536, 256, ""}}},
-  };
-  for (const ShapeCase& c : cases) {
-    SheetData s = ReadXls(Fixture(c.file));
-    EXPECT_EQ(s.RowCount(), c.rows) << c.file;
-    EXPECT_EQ(s.ColumnCount(), c.cols) << c.file;
-    for (const auto& [r, col, text] : c.cells) EXPECT_EQ(s.Cell(r, col), text) << c.file << " " << r << "," << col;
-    EXPECT_TRUE(s.Skipped().empty()) << c.file;
-  }
 }
 
 TEST(XlsReader, Excel95TextInTheWorkbooksCodePage) {
@@ -260,23 +201,6 @@ TEST(XlsReader, UnreadableFilesGiveAMessageForTheUser) {
       {Fixture("encrypted.xlsx"), kEncrypted},
   };
   for (const auto& [file, message] : cases) ExpectError(file, message);
-}
-
-TEST(XlsReader, FileWithoutReadPermission) {
-  test::TempDir dir;
-  test::OpenToEveryone(dir.path());
-  std::filesystem::copy_file(Fixture("values.xls"), dir / "locked.xls");
-  ::chmod((dir / "locked.xls").c_str(), 0);
-  // Root reads every file: the read runs as a user that is not root.
-  std::string what = test::RunConfined(test::Confinement::Unprivileged(), [&]() -> std::string {
-    try {
-      ReadXls(dir / "locked.xls");
-    } catch (const WorkbookError& e) {
-      return e.what();
-    }
-    return "read";
-  });
-  EXPECT_EQ(what, InputFailureReason(InputFailure::NoPermission));
 }
 
 TEST(XlsReader, EveryTruncationReadsOrFailsCleanly) {

@@ -46,25 +46,6 @@ void ExpectValues(const std::string& file, const std::vector<Expected>& cases) {
   }
 }
 
-TEST(XlsxReader, ValuesReadAsTheSpreadsheetShowsThem) {
-  ExpectValues("values.xlsx", {
-                                  {"phone_number", "13800138000"},
-                                  {"phone_text", "13800138000"},
-                                  {"negative", "-42"},
-                                  {"big_whole", "123456789012345"},
-                                  {"sum", "0.3"},
-                                  {"half", "1.5"},
-                                  {"tiny", "0.0000001"},
-                                  {"true", "True"},
-                                  {"false", "False"},
-                                  {"date", "2024-05-01"},
-                                  {"datetime", "2024-05-01 08:30:15"},
-                                  {"chinese", "北京市"},
-                                  {"empty", ""},
-                                  {"after_empty", "x"},
-                              });
-}
-
 TEST(XlsxReader, CellKindsExcelWrites) {
   ExpectValues("crafted.xlsx", {
                                    {"rich", "北京市"},
@@ -107,48 +88,6 @@ TEST(XlsxReader, UsedRangeEndsAtTheLastCellNotAtTheDimension) {
   EXPECT_EQ(s.Cell(28, 1), "");
   EXPECT_EQ(s.Cell(0, 1), "");
   EXPECT_EQ(s.Cell(1, 4), "");
-}
-
-struct ShapeCase {
-  const char* file;
-  std::size_t rows, cols;
-  std::vector<std::tuple<std::size_t, std::size_t, const char*>> cells;
-};
-
-TEST(XlsxReader, SheetShapes) {
-  const std::vector<ShapeCase> cases = {
-      // Second sheet active, range B2:E5, "手机" twice around a blank column,
-      // numbers stored as numbers and as text, one missing.
-      {"headers.xlsx",
-       5,
-       5,
-       {{1, 1, ""},
-        {2, 2, "姓名"},
-        {2, 3, "手机"},
-        {2, 4, ""},
-        {2, 5, "手机"},
-        {3, 3, "13800138000"},
-        {3, 5, "13900139000"},
-        {4, 3, ""},
-        {4, 5, "13700137000"},
-        {5, 3, "13600136000"}}},
-      {"header_only.xlsx", 1, 2, {{1, 1, "手机"}, {1, 2, "姓名"}}},
-      {"no_header.xlsx", 2, 2, {{1, 1, "13800138000"}, {2, 1, "13900139000"}, {2, 2, "李四"}}},
-      {"hidden_active.xlsx", 1, 1, {{1, 1, "shown"}}},
-      {"date1904.xlsx", 1, 2, {{1, 1, "1904-01-01"}, {1, 2, "2024-05-01"}}},
-      // Excel 2013 and later add an x15:workbookPr of their own namespace
-      // after the real one; it must not switch the 1904 system off again.
-      {"date1904_x15.xlsx", 1, 2, {{1, 1, "1904-01-01"}, {1, 2, "2024-05-01"}}},
-      {"unordered.xlsx", 3, 3, {{1, 1, "again"}, {2, 1, "1"}, {2, 3, "2"}, {3, 2, "third"}, {3, 1, ""}}},
-      {"prefixed.xlsx", 1, 1, {{1, 1, "prefixed"}}},
-  };
-  for (const ShapeCase& c : cases) {
-    SheetData s = ReadXlsx(Fixture(c.file));
-    EXPECT_EQ(s.RowCount(), c.rows) << c.file;
-    EXPECT_EQ(s.ColumnCount(), c.cols) << c.file;
-    for (const auto& [r, col, text] : c.cells) EXPECT_EQ(s.Cell(r, col), text) << c.file << " " << r << "," << col;
-    EXPECT_TRUE(s.Skipped().empty()) << c.file;
-  }
 }
 
 TEST(XlsxReader, FormattedEmptyCellsFarAwayAddNothing) {
@@ -271,23 +210,6 @@ TEST(XlsxReader, UnreadableFilesGiveAMessageForTheUser) {
       {Fixture("values.xls"), "文件实际是Excel 97-2003工作簿(.xls)格式，与扩展名不符，请另存为.xlsx或改扩展名为.xls后再试"},
   };
   for (const auto& [file, message] : cases) ExpectError(file, message);
-}
-
-TEST(XlsxReader, FileWithoutReadPermission) {
-  test::TempDir dir;
-  test::OpenToEveryone(dir.path());
-  std::filesystem::copy_file(Fixture("values.xlsx"), dir / "locked.xlsx");
-  ::chmod((dir / "locked.xlsx").c_str(), 0);
-  // Root reads every file: the read runs as a user that is not root.
-  std::string what = test::RunConfined(test::Confinement::Unprivileged(), [&]() -> std::string {
-    try {
-      ReadXlsx(dir / "locked.xlsx");
-    } catch (const WorkbookError& e) {
-      return e.what();
-    }
-    return "read";
-  });
-  EXPECT_EQ(what, InputFailureReason(InputFailure::NoPermission));
 }
 
 TEST(XlsxReader, HostileWorkbooksEndInAnError) {

@@ -1,4 +1,4 @@
-#include "core/web/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
