@@ -5,7 +5,7 @@
 PHONELOC_PACKAGES=(
   cmake g++ make pkg-config
   libsqlite3-dev libphonenumber-dev libicu-dev
-  libzip-dev libexpat1-dev zlib1g-dev libcurl4-openssl-dev libxxhash-dev
+  libzip-dev libexpat1-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev libxxhash-dev
   libgtest-dev libbenchmark-dev
   time
   python3 python3-openpyxl python3-xlrd python3-xlwt

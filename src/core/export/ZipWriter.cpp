@@ -1,9 +1,11 @@
 #include "core/export/ZipWriter.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -107,9 +109,15 @@ void ZipWriter::Add(std::string_view name, std::string_view data, int level) {
   e.name = name;
   e.offset = offset_;
   e.usize = data.size();
-  e.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
-  std::string out;
-  Deflater(level).Run(data, {}, Z_FINISH, out);
+  e.crc = libdeflate_crc32(0, data.data(), data.size());
+  // A whole member at once: libdeflate, which is faster than zlib and packs
+  // tighter, but cannot continue a stream.
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(libdeflate_alloc_compressor(level),
+                                                                            libdeflate_free_compressor);
+  if (!c) throw std::bad_alloc();
+  std::string out(libdeflate_deflate_compress_bound(c.get(), data.size()), '\0');
+  out.resize(libdeflate_deflate_compress(c.get(), data.data(), data.size(), out.data(), out.size()));
+  if (out.empty()) throw std::runtime_error("deflate failed");
   e.csize = out.size();
   Check(e.offset);
   Check(e.usize);
@@ -267,8 +275,7 @@ void ParallelDeflater::Work() {
     try {
       if (!deflater) deflater = std::make_unique<Deflater>(level_);
       deflater->Run(job->in, job->dict, job->last ? Z_FINISH : Z_FULL_FLUSH, job->out);
-      job->crc = static_cast<std::uint32_t>(
-          crc32_z(0, reinterpret_cast<const Bytef*>(job->in.data()), job->in.size()));
+      job->crc = libdeflate_crc32(0, job->in.data(), job->in.size());
     } catch (...) {
       failed = true;
     }
