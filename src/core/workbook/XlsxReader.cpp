@@ -16,6 +16,7 @@
 
 #include "core/workbook/CellText.h"
 #include "core/workbook/CompoundFile.h"
+#include "core/workbook/XmlScanner.h"
 
 namespace phoneloc {
 
@@ -70,6 +71,15 @@ std::string_view OwnName(const char* name) {
   for (std::string_view own : kOwn)
     if (std::strncmp(name, own.data(), own.size()) == 0 && name[own.size()] == kNsSep) return name + own.size() + 1;
   return std::strchr(name, kNsSep) ? std::string_view() : std::string_view(name);
+}
+
+// The same for a name the scanner has split into namespace and local name.
+std::string_view OwnLocal(std::string_view uri, std::string_view local) {
+  if (uri.empty() || uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+      uri == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
+      uri == "http://schemas.openxmlformats.org/package/2006/relationships")
+    return local;
+  return {};
 }
 
 const char* Attr(const char** atts, std::string_view local) {
@@ -239,6 +249,26 @@ void XMLCALL OnDoctype(void* user, const XML_Char*, const XML_Char*, const XML_C
   }
 }
 
+// The scanner met what only expat can judge: the whole workbook is read
+// again with expat.
+struct NotSimple {};
+
+class ScanSink : public XmlScanner::Sink {
+ public:
+  explicit ScanSink(XmlHandler& h) : h_(h) {}
+  void Start(std::string_view uri, std::string_view local, const char** atts) override {
+    h_.Start(OwnLocal(uri, local), atts);
+  }
+  void End(std::string_view uri, std::string_view local) override {
+    h_.End(OwnLocal(uri, local));
+  }
+  bool Collecting() const override { return h_.collecting; }
+  void Text(std::string_view text) override { h_.Text(text); }
+
+ private:
+  XmlHandler& h_;
+};
+
 class Archive {
  public:
   explicit Archive(zip_t* z) : z_(z) {}
@@ -248,8 +278,11 @@ class Archive {
 
   bool Has(const std::string& name) const { return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
 
-  // Streams the part through expat; a missing part is an error.
-  void Parse(const std::string& name, XmlHandler& handler) {
+  void StartOver() { budget_ = kMaxInflated; }
+
+  // Streams the part through expat, or with fast through the scanner
+  // (NotSimple when it cannot); a missing part is an error.
+  void Parse(const std::string& name, XmlHandler& handler, bool fast = false) {
     zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) Damaged("part " + name + " missing");
     zip_stat_t st;
@@ -259,6 +292,7 @@ class Archive {
     if (st.size > budget_) throw WorkbookError("文件太大，无法读取", "part " + name + " inflates past the limit");
     zip_file_t* f = zip_fopen_index(z_, static_cast<zip_uint64_t>(index), 0);
     if (!f) Damaged("part " + name + ": " + zip_strerror(z_));
+    if (fast) return Scan(name, st.size, f, handler);
 
     ParseState state;
     state.parser = XML_ParserCreateNS(nullptr, kNsSep);
@@ -316,6 +350,28 @@ class Archive {
   }
 
  private:
+  void Scan(const std::string& name, std::uint64_t size, zip_file_t* f, XmlHandler& handler) {
+    struct Close {
+      zip_file_t* f;
+      ~Close() { zip_fclose(f); }
+    } close{f};
+    handler.partBytes = size;
+    ScanSink sink(handler);
+    XmlScanner scanner(sink, kMaxDepth);
+    std::string buf(static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kChunk)), '\0');
+    std::uint64_t total = 0;
+    for (;;) {
+      const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+      if (n < 0) Damaged(std::string("inflating ") + name + ": " + zip_file_strerror(f));
+      total += static_cast<std::uint64_t>(n);
+      if (total > size) Damaged("part " + name + " is longer than the zip says");
+      if (!scanner.Feed(std::string_view(buf.data(), static_cast<std::size_t>(n)), n == 0)) throw NotSimple{};
+      if (n == 0) break;
+    }
+    budget_ -= std::min(budget_, total);
+    if (total != size) Damaged("part " + name + " is shorter than the zip says");
+  }
+
   zip_t* z_;
   std::uint64_t budget_ = kMaxInflated;
 };
@@ -747,7 +803,7 @@ class SheetHandler : public XmlHandler {
   SheetBuilder::TextRef true_, false_;
 };
 
-SheetData ReadArchive(Archive& zip) {
+SheetData ReadArchive(Archive& zip, bool fast) {
   // The main part is named in the package's relationships; Excel always
   // calls it xl/workbook.xml.
   std::string workbookPart = "xl/workbook.xml";
@@ -801,12 +857,23 @@ SheetData ReadArchive(Archive& zip) {
   styles.Finish();
 
   SharedStringsHandler shared(builder);
-  if (!sharedPart.empty() && zip.Has(sharedPart)) zip.Parse(sharedPart, shared);
+  if (!sharedPart.empty() && zip.Has(sharedPart)) zip.Parse(sharedPart, shared, fast);
 
   SheetHandler sheet(builder, shared.strings, styles.dateXf, book.date1904);
-  zip.Parse(sheetPart, sheet);
+  zip.Parse(sheetPart, sheet, fast);
   sheet.FillWidths();
   return builder.Finish(std::move(sheet.widths), sheet.defaultWidth);
+}
+
+// The shared strings and the sheet, nearly all of the work, go through the
+// scanner; a workbook it cannot take is read again with expat alone.
+SheetData ReadArchive(Archive& zip) {
+  try {
+    return ReadArchive(zip, true);
+  } catch (const NotSimple&) {
+    zip.StartOver();
+    return ReadArchive(zip, false);
+  }
 }
 
 // Files that are compound files instead of zips: a password-protected
@@ -848,7 +915,8 @@ SheetData Guarded(F&& f) {
 
 }  // namespace
 
-SheetData ReadXlsxBytes(std::string_view bytes) {
+namespace {
+SheetData ReadBytes(std::string_view bytes, bool scanner) {
   return Guarded([&] {
     if (CompoundFile::HasSignature(bytes)) ExplainCompoundFile(bytes);
     zip_error_t err;
@@ -867,9 +935,14 @@ SheetData ReadXlsxBytes(std::string_view bytes) {
     }
     zip_error_fini(&err);
     Archive archive(z);
-    return ReadArchive(archive);
+    return scanner ? ReadArchive(archive) : ReadArchive(archive, false);
   });
 }
+}  // namespace
+
+SheetData ReadXlsxBytes(std::string_view bytes) { return ReadBytes(bytes, true); }
+
+SheetData ReadXlsxBytesWithExpat(std::string_view bytes) { return ReadBytes(bytes, false); }
 
 SheetData ReadXlsx(const std::filesystem::path& file) {
   int fd = cells::OpenWorkbookFile(file);
