@@ -5,6 +5,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -358,19 +363,118 @@ class Archive {
     handler.partBytes = size;
     ScanSink sink(handler);
     XmlScanner scanner(sink, kMaxDepth);
-    std::string buf(static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kChunk)), '\0');
     std::uint64_t total = 0;
-    for (;;) {
-      const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
-      if (n < 0) Damaged(std::string("inflating ") + name + ": " + zip_file_strerror(f));
+    // One piece as it was inflated: n < 0 with the error, 0 at the end.
+    auto take = [&](std::string_view data, zip_int64_t n, const std::string& error) {
+      if (n < 0) Damaged(std::string("inflating ") + name + ": " + error);
       total += static_cast<std::uint64_t>(n);
       if (total > size) Damaged("part " + name + " is longer than the zip says");
-      if (!scanner.Feed(std::string_view(buf.data(), static_cast<std::size_t>(n)), n == 0)) throw NotSimple{};
-      if (n == 0) break;
+      if (!scanner.Feed(data.substr(0, static_cast<std::size_t>(n)), n == 0)) throw NotSimple{};
+      return n != 0;
+    };
+    if (size > 4 * kChunk) {
+      // A big part is inflated on a second thread while this one scans.
+      Inflater inflater(f);
+      if (inflater.Started()) {
+        for (;;) {
+          Inflater::Piece piece = inflater.Next();
+          if (piece.n < 0 && piece.error == "out of memory") throw std::bad_alloc();
+          const bool more = take(piece.data, piece.n, piece.error);
+          inflater.GiveBack(std::move(piece.data));
+          if (!more) break;
+        }
+        budget_ -= std::min(budget_, total);
+        if (total != size) Damaged("part " + name + " is shorter than the zip says");
+        return;
+      }
+    }
+    std::string buf(static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kChunk)), '\0');
+    for (;;) {
+      const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+      if (!take(buf, n, n < 0 ? zip_file_strerror(f) : "")) break;
     }
     budget_ -= std::min(budget_, total);
     if (total != size) Damaged("part " + name + " is shorter than the zip says");
   }
+
+  // Reads a member on a thread of its own, a few pieces ahead of the
+  // reader; the member is only touched on that thread until it is joined.
+  class Inflater {
+   public:
+    struct Piece {
+      std::string data;
+      zip_int64_t n = 0;
+      std::string error;
+    };
+    explicit Inflater(zip_file_t* f) : f_(f) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+      }
+    }
+    ~Inflater() {
+      {
+        std::lock_guard lock(mu_);
+        stop_ = true;
+      }
+      cv_.notify_all();
+      if (thread_.joinable()) thread_.join();
+    }
+    bool Started() const { return thread_.joinable(); }
+    Piece Next() {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return !ready_.empty(); });
+      Piece p = std::move(ready_.front());
+      ready_.pop_front();
+      cv_.notify_all();
+      return p;
+    }
+    void GiveBack(std::string buf) {
+      std::lock_guard lock(mu_);
+      spare_.push_back(std::move(buf));
+    }
+
+   private:
+    static constexpr std::size_t kAhead = 4;
+    void Run() {
+      for (;;) {
+        Piece p;
+        {
+          std::lock_guard lock(mu_);
+          if (!spare_.empty()) {
+            p.data = std::move(spare_.back());
+            spare_.pop_back();
+          }
+        }
+        try {
+          p.data.resize(kChunk);
+        } catch (const std::bad_alloc&) {
+          p.n = -1;
+          p.error = "out of memory";
+        }
+        if (p.n == 0) {
+          p.n = zip_fread(f_, p.data.data(), p.data.size());
+          if (p.n < 0) p.error = zip_file_strerror(f_);
+        }
+        const bool last = p.n <= 0;
+        {
+          std::unique_lock lock(mu_);
+          cv_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
+          if (stop_) return;
+          ready_.push_back(std::move(p));
+        }
+        cv_.notify_all();
+        if (last) return;
+      }
+    }
+    zip_file_t* f_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<Piece> ready_;
+    std::vector<std::string> spare_;
+    bool stop_ = false;
+    std::thread thread_;
+  };
 
   zip_t* z_;
   std::uint64_t budget_ = kMaxInflated;

@@ -484,6 +484,38 @@ TEST(XlsxScanner, AgreesWithExpatOnFixturesAndDamage) {
     }
 }
 
+// A sheet of several MiB is inflated on a second thread while it is
+// scanned; a damaged member must fail there as it fails with expat.
+TEST(XlsxScanner, BigSheetReadsAsWithExpatWholeOrDamaged) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  std::string sheet = "<worksheet " + ns + "><sheetData>";
+  for (int r = 1; r <= 40000; ++r) {
+    const std::string row = std::to_string(r);
+    sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + std::to_string(13000000000LL + r * 7919LL) +
+             "</v></c><c r=\"B" + row + "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"C" + row +
+             "\" t=\"inlineStr\"><is><t>客户&amp;" + row + "</t></is></c></row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  ASSERT_GT(sheet.size(), 4u << 20);
+  const std::string good = Workbook(sheet, "<sst " + ns + "><si><t>甲</t></si><si><t>乙</t></si></sst>");
+  const SheetData s = ReadXlsxBytes(good);
+  ASSERT_EQ(s.RowCount(), 40000u);
+  EXPECT_EQ(s.Cell(40000, 3), "客户&40000");
+  EXPECT_EQ(s.Cell(39999, 2), "乙");
+  EXPECT_EQ(s.Cell(40000, 2), "甲");
+  ExpectSameReading(good, "whole");
+  // Damage in the deflated sheet, early, in the middle and near its end.
+  const std::size_t at = good.find("xl/worksheets/sheet1.xml");
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t offset : {std::size_t{200}, std::size_t{20000}, std::size_t{60000}}) {
+    std::string bad = good;
+    ASSERT_LT(at + offset, bad.size());
+    bad[at + offset] = static_cast<char>(bad[at + offset] ^ 0x55);
+    ExpectSameReading(bad, "damage at " + std::to_string(offset));
+    EXPECT_THROW(ReadXlsxBytes(bad), WorkbookError) << offset;
+  }
+}
+
 TEST(SheetData, BuiltRowByRow) {
   SheetData s;
   s.Reset(2, 3);
