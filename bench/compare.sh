@@ -101,19 +101,22 @@ run() {
   shift 3
   sync
   t0=$EPOCHREALTIME
-  if ! /usr/bin/time -f '%M' -o "$work/rss" "$@" <"$in" >"$out" 2>"$work/stderr"; then
+  if ! /usr/bin/time -f '%M %U %S' -o "$work/rss" "$@" <"$in" >"$out" 2>"$work/stderr"; then
     echo "failed: $*" >&2
     cat "$work/stderr" >&2
     exit 1
   fi
   t1=$EPOCHREALTIME
   printf '%s %s\n' "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')" \
-    "$(tail -n 1 "$work/rss")" >>"$work/$key.t"
+    "$(tail -n 1 "$work/rss" | awk '{ printf "%s %.2f", $1, $2 + $3 }')" >>"$work/$key.t"
 }
 # Median seconds, and the peak resident memory over all runs in MB.
 median() { cut -d' ' -f1 "$work/$1.t" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Median processor time (user + system, all threads) in seconds: on a shared
+# machine a steadier measure than the wall-clock time.
+median_cpu() { cut -d' ' -f3 "$work/$1.t" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 peak_mb() { cut -d' ' -f2 "$work/$1.t" | sort -g | tail -n 1 | awk '{ printf "%.0f MB", $1 / 1024 }'; }
-last() { tail -n 1 "$work/$1.t" | awk '{ printf "%.3f s, %.0f MB", $1, $2 / 1024 }'; }
+last() { tail -n 1 "$work/$1.t" | awk '{ printf "%.3f s (CPU %.2f s), %.0f MB", $1, $3, $2 / 1024 }'; }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Load average before measuring: $load_before" >&2
@@ -183,45 +186,52 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 # --- the table --------------------------------------------------------------
 secs() { awk -v s="$1" 'BEGIN { if (s < 1) printf "%.0f ms", s * 1000; else printf "%.2f s", s }'; }
 # compare OURS THEIRS TARGET: the ratio and whether it reaches the target
+# compare OURS THEIRS TARGET KEY_OURS KEY_THEIRS: the ratios of wall-clock
+# and of processor time, and whether the wall-clock ratio reaches the target
 compare() {
-  awk -v a="$2" -v b="$1" -v t="$3" 'BEGIN { r = a / b; printf "%.1f× | ", r
+  local co=$(median_cpu "$4") ct=$(median_cpu "$5")
+  awk -v a="$2" -v b="$1" -v t="$3" -v ca="$ct" -v cb="$co" 'BEGIN { r = a / b; printf "%.1f× | %.1f× | ", r, ca / cb
     if (t == "") print "—"; else printf "≥ %d×: %s\n", t, (r >= t) ? "met" : "MISSED" }'
 }
+cpu() { awk -v s="$(median_cpu "$1")" 'BEGIN { printf "%.2f s", s }'; }
 within() { awk -v s="$1" 'BEGIN { printf "< 150 ms: %s", (s < 0.150) ? "met" : "MISSED" }'; }
 
 echo
 [ "$ROWS" = 1000000 ] || echo "The targets are set for 1000000 rows; with $ROWS rows the start-up weighs more."
 echo "$ROWS rows, medians of $RUNS runs (start-up: $STARTUP_RUNS), $(nproc) CPUs, load average $load_before before, $load_after after"
 echo
-echo "| step | phoneloc | peak RSS | alternative | peak RSS | ratio | target |"
-echo "|---|---|---|---|---|---|---|"
+echo "| step | phoneloc | CPU | peak RSS | alternative | CPU | peak RSS | ratio | CPU ratio | target |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 if step lookup; then
   lo=$(median lookup_ours) lt=$(median lookup_theirs)
-  echo "| lookup, text file to text file | $(secs "$lo") | $(peak_mb lookup_ours) |" \
-    "libphonenumber geocoder $(secs "$lt") | $(peak_mb lookup_theirs) | $(compare "$lo" "$lt" 50) |"
+  echo "| lookup, text file to text file | $(secs "$lo") | $(cpu lookup_ours) | $(peak_mb lookup_ours) |" \
+    "libphonenumber geocoder $(secs "$lt") | $(cpu lookup_theirs) | $(peak_mb lookup_theirs) |" \
+    "$(compare "$lo" "$lt" 120 lookup_ours lookup_theirs) |"
 fi
 if step read; then
   ro=$(median read_ours) rt=$(median read_theirs)
-  echo "| reading the .xlsx (batch: read + look up) | $(secs "$ro") | $(peak_mb read_ours) |" \
-    "openpyxl read-only $(secs "$rt") | $(peak_mb read_theirs) | $(compare "$ro" "$rt" 5) |"
+  echo "| reading the .xlsx (batch: read + look up) | $(secs "$ro") | $(cpu read_ours) | $(peak_mb read_ours) |" \
+    "openpyxl read-only $(secs "$rt") | $(cpu read_theirs) | $(peak_mb read_theirs) |" \
+    "$(compare "$ro" "$rt" 20 read_ours read_theirs) |"
 fi
 if step write; then
   wo=$(median write_ours) wt=$(median write_theirs)
-  echo "| writing the result .xlsx | $(secs "$wo") | $(peak_mb write_ours) |" \
-    "openpyxl write-only $(secs "$wt") | $(peak_mb write_theirs) | $(compare "$wo" "$wt" 3) |"
+  echo "| writing the result .xlsx | $(secs "$wo") | $(cpu write_ours) | $(peak_mb write_ours) |" \
+    "openpyxl write-only $(secs "$wt") | $(cpu write_theirs) | $(peak_mb write_theirs) |" \
+    "$(compare "$wo" "$wt" 25 write_ours write_theirs) |"
   if [ "$has_out" = 1 ]; then
     bo=$(median batch_out)
     if step read; then
       both=$(awk -v a="$rt" -v b="$wt" 'BEGIN { print a + b }')
-      echo "| batch .xlsx to .xlsx (read + look up + write) | $(secs "$bo") | $(peak_mb batch_out) |" \
-        "openpyxl read + write $(secs "$both") | — | $(compare "$bo" "$both" "") |"
+      echo "| batch .xlsx to .xlsx (read + look up + write) | $(secs "$bo") | $(cpu batch_out) | $(peak_mb batch_out) |" \
+        "openpyxl read + write $(secs "$both") | — | — | $(awk -v a="$both" -v b="$bo" 'BEGIN { printf "%.1f×", a / b }') | — | — |"
     else
-      echo "| batch .xlsx to .xlsx (read + look up + write) | $(secs "$bo") | $(peak_mb batch_out) | — | — | — | — |"
+      echo "| batch .xlsx to .xlsx (read + look up + write) | $(secs "$bo") | $(cpu batch_out) | $(peak_mb batch_out) | — | — | — | — | — | — |"
     fi
   fi
 fi
 if step start; then
   sc=$(median start_cold) sw=$(median start_warm)
-  echo "| start-up, cold (no Data.mdb.cache) | $(secs "$sc") | $(peak_mb start_cold) | — | — | — | $(within "$sc") |"
-  echo "| start-up, warm | $(secs "$sw") | $(peak_mb start_warm) | — | — | — | $(within "$sw") |"
+  echo "| start-up, cold (no Data.mdb.cache) | $(secs "$sc") | $(cpu start_cold) | $(peak_mb start_cold) | — | — | — | — | — | $(within "$sc") |"
+  echo "| start-up, warm | $(secs "$sw") | $(cpu start_warm) | $(peak_mb start_warm) | — | — | — | — | — | $(within "$sw") |"
 fi

@@ -1,10 +1,15 @@
 #!/usr/bin/python3
 # Makes a workbook like the ones users drop: N rows (default 1,000,000) of a
-# mobile number stored as a number, a unique customer name and one of 100
+# random mobile number (any of the segments in use, a fixed seed) stored as a
+# number, a unique customer name and one of 100
 # remarks (shared strings). With --header a row of captions comes first,
 # "手机" over the numbers, so that a batch looks them up.
 # Usage: make_big_xlsx.py OUT.xlsx [N] [--header]
-import zipfile, sys
+import random, sys, zipfile
+SEGMENTS = [130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 145, 147, 150, 151, 152, 153,
+            155, 156, 157, 158, 159, 166, 170, 171, 173, 175, 176, 177, 178, 180, 181, 182,
+            183, 184, 185, 186, 187, 188, 189, 191, 195, 198, 199]
+rng = random.Random(9)
 HEADER = "--header" in sys.argv[1:]
 args = [a for a in sys.argv[1:] if a != "--header"]
 N = int(args[1]) if len(args) > 1 else 1000000
@@ -24,8 +29,9 @@ def sheet():
         s0 = first_caption
         buf.append('<row r="1" spans="1:3"><c r="A1" t="s"><v>%d</v></c><c r="B1" t="s"><v>%d</v></c><c r="C1" t="s"><v>%d</v></c></row>' % (s0, s0 + 1, s0 + 2))
     for i in range(N):
+        number = rng.choice(SEGMENTS) * 100000000 + rng.randrange(100000000)
         r = i + 1 + HR
-        buf.append('<row r="%d" spans="1:3"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c><c r="C%d" t="s"><v>%d</v></c></row>' % (r, r, 13800000000 + i, r, i, r, N + i % 100))
+        buf.append('<row r="%d" spans="1:3"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c><c r="C%d" t="s"><v>%d</v></c></row>' % (r, r, number, r, i, r, N + i % 100))
         if len(buf) == 10000:
             yield "".join(buf); buf = []
     yield "".join(buf)

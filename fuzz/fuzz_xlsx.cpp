@@ -78,6 +78,23 @@ std::string PackParts(std::string_view input) {
   return out;
 }
 
+// The cells and widths a reading gives, or its error; every cell touched the
+// way the batch run touches them.
+std::string Outcome(SheetData (*read)(std::string_view), std::string_view input) {
+  try {
+    SheetData sheet = read(input);
+    std::string o = std::to_string(sheet.RowCount()) + "x" + std::to_string(sheet.ColumnCount()) + "\n";
+    for (std::size_t r = 1; r <= sheet.RowCount() && r <= 2000; ++r) {
+      for (std::size_t c = 1; c <= sheet.ColumnCount() && c <= 64; ++c) o.append(sheet.Cell(r, c)).push_back('\x1f');
+      o.push_back('\n');
+    }
+    o += std::to_string(sheet.ColumnWidthPoints(1));
+    return o;
+  } catch (const WorkbookError& e) {
+    return std::string("error: ") + e.what() + " / " + e.Detail();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,13 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     packed = PackParts(input);
     input = packed;
   }
-  try {
-    SheetData sheet = ReadXlsxBytes(input);
-    // Touch every cell the way the batch run does.
-    for (std::size_t r = 1; r <= sheet.RowCount() && r <= 2000; ++r)
-      for (std::size_t c = 1; c <= sheet.ColumnCount() && c <= 64; ++c) (void)sheet.Cell(r, c).size();
-    (void)sheet.ColumnWidthPoints(1);
-  } catch (const WorkbookError&) {
-  }
+  // The scanner of the big parts must read exactly what expat reads.
+  const std::string fast = Outcome(ReadXlsxBytes, input);
+  if (fast != Outcome(ReadXlsxBytesWithExpat, input)) std::abort();
   return 0;
 }

@@ -4,11 +4,17 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "cli/CliCommon.h"
 #include "core/base/Codec.h"
 #include "core/base/Text.h"
 #include "core/lookup/LocationText.h"
+#include "core/lookup/LookupNumber.h"
+#include "core/lookup/ResultTable.h"
+#include "core/lookup/Segments.h"
 
 namespace phoneloc::cli {
 namespace {
@@ -24,14 +30,30 @@ class InputLines {
 
   explicit InputLines(std::istream& in) : in_(*in.rdbuf()) {}
 
-  // The next line into line; false at the end. beforeWait runs whenever
-  // the next read may have to wait for more input.
+  // The bytes of the next line into line, for Decode; false at the end.
+  // beforeWait runs whenever the next read may have to wait for more input.
   bool Next(std::string& line, const std::function<void()>& beforeWait) {
     if (!started_) Start(beforeWait);
     for (;;) {
       if (TakeLine(line, false)) return true;
       if (!Fill(beforeWait)) return TakeLine(line, true);
     }
+  }
+
+ // A line that Next gave, as UTF-8. Safe on any thread once the first line
+  // is known.
+  std::string Decode(std::string_view bytes) const {
+    switch (mode_) {
+      case Mode::Bytes:
+        return DecodeLine(bytes);
+      case Mode::Utf8Bom:
+        return DecodeLine(bytes, true);
+      case Mode::Utf16LE:
+        return DecodeText("\xFF\xFE" + std::string(bytes));
+      case Mode::Utf16BE:
+        return DecodeText("\xFE\xFF" + std::string(bytes));
+    }
+    return std::string(bytes);
   }
 
  private:
@@ -129,23 +151,7 @@ class InputLines {
     }
   }
 
-  void Emit(std::string& line, std::size_t end) {
-    const std::string_view bytes = std::string_view(buf_).substr(pos_, end - pos_);
-    switch (mode_) {
-      case Mode::Bytes:
-        line = DecodeLine(bytes);
-        break;
-      case Mode::Utf8Bom:
-        line = DecodeLine(bytes, true);
-        break;
-      case Mode::Utf16LE:
-        line = DecodeText("\xFF\xFE" + std::string(bytes));
-        break;
-      case Mode::Utf16BE:
-        line = DecodeText("\xFE\xFF" + std::string(bytes));
-        break;
-    }
-  }
+  void Emit(std::string& line, std::size_t end) { line.assign(buf_, pos_, end - pos_); }
 
   std::streambuf& in_;
   std::string buf_;
@@ -170,6 +176,81 @@ void AppendResult(std::string& out, AppCore& core, std::string_view number) {
   out += '\n';
 }
 
+// The same for any thread: the table is only read, and the answer does not
+// go through the core's current row.
+void AppendResult(std::string& out, const LocationTable& table, std::string_view number) {
+  AppendOnOneLine(out, number);
+  const NumberMatch m = LookupNumber(table, number);
+  if (m.HasRow()) {
+    for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
+      out += '\t';
+      AppendOnOneLine(out, table.Field(m.index, f));
+    }
+    out += '\t';
+    AppendOnOneLine(out, m.IsLandline() ? std::string_view(kLandlineCardType) : table.Field(m.index, LocField::RunComp));
+  } else {
+    out += "\t\t\t\t\t";
+    out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
+  }
+  out += '\n';
+}
+
+// Lines waiting for their answers. A large batch is shared with a second
+// thread, which answers its first half while this one answers the second;
+// the halves go out in the order of the input.
+class Batch {
+ public:
+  static constexpr std::size_t kLines = 1 << 15;
+  static constexpr std::size_t kSplitFrom = 4096;
+
+  Batch(AppCore& core, const InputLines& lines) : core_(core), lines_(lines) { raw_.reserve(kLines); }
+  void Add(std::string& line) {
+    if (used_ == raw_.size()) raw_.emplace_back();
+    raw_[used_++].swap(line);
+  }
+  bool Full() const { return used_ >= kLines; }
+
+  void AnswerInto(std::string& out) {
+    const std::size_t n = used_;
+    used_ = 0;
+    if (n == 0) return;
+    // A closed table answers through the core, which notes that once.
+    if (!core_.Locations.IsOpen()) {
+      for (std::size_t i = 0; i < n; ++i) AppendResult(out, core_, lines_.Decode(raw_[i]));
+      return;
+    }
+    auto answer = [&](std::size_t from, std::size_t to, std::string& into) {
+      for (std::size_t i = from; i < to; ++i) AppendResult(into, core_.Locations, lines_.Decode(raw_[i]));
+    };
+    if (n < kSplitFrom) return answer(0, n, out);
+    std::string first;
+    first.reserve(n * 48);
+    std::thread helper;
+    try {
+      helper = std::thread(answer, 0, n / 2, std::ref(first));
+    } catch (const std::system_error&) {
+      return answer(0, n, out);  // no thread to be had: all on this one
+    }
+    second_.clear();
+    try {
+      answer(n / 2, n, second_);
+    } catch (...) {
+      helper.join();
+      throw;
+    }
+    helper.join();
+    out += first;
+    out += second_;
+  }
+
+ private:
+  AppCore& core_;
+  const InputLines& lines_;
+  std::vector<std::string> raw_;
+  std::size_t used_ = 0;
+  std::string second_;
+};
+
 }  // namespace
 
 int LookupCommand(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir) {
@@ -187,18 +268,22 @@ int LookupCommand(std::vector<std::string> args, Streams io, const std::filesyst
   }
   // Each answer goes out as soon as no more input is waiting, so that a
   // person typing or a program that talks through pipes gets it at once.
+  InputLines lines(io.in);
+  Batch batch(*core, lines);
   auto flush = [&] {
+    batch.AnswerInto(out);
     io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
     out.clear();
     io.out.flush();
   };
   constexpr std::size_t kFlushAt = 1 << 20;
-  InputLines lines(io.in);
-  std::string line;
   // A failed write (a closed pipe, a full disk) ends the loop: the caller
   // reports it, and endless input must not keep a dead command running.
+  std::string line;
   while (io.out && lines.Next(line, flush)) {
-    AppendResult(out, *core, line);
+    batch.Add(line);
+    if (!batch.Full()) continue;
+    batch.AnswerInto(out);
     if (out.size() >= kFlushAt) flush();
   }
   flush();

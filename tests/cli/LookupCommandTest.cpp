@@ -167,6 +167,40 @@ TEST_F(LookupCommandTest, StandardInputIsAnsweredLineByLine) {
 
 // A line longer than a program could mean keeps its head; the lines after
 // it are answered as usual, without the input being held whole.
+// A long input is answered in batches shared between two threads: every
+// answer must be the one the same number gets alone, in the input's order,
+// whatever its encoding.
+TEST_F(LookupCommandTest, LongInputKeepsItsOrderAndAnswers) {
+  const std::vector<std::string> kinds = {"13800138000", "0519-1234567", "nope", "13000001234", "13000011234",
+                                          "+86 192 1234 5678", "", "\xB1\xB1\xBE\xA9 13800138000", "１３８００１３８０００"};
+  std::string input;
+  std::vector<std::string> numbers;
+  for (std::size_t i = 0; i < 70000; ++i) {
+    // Varied so that neighbours differ and a shift of one line shows.
+    const std::string& n = kinds[(i * 7 + i / 3) % kinds.size()];
+    numbers.push_back(n);
+    input += n + (i % 2 ? "\r\n" : "\n");
+  }
+  std::vector<std::string> single;
+  for (const std::string& k : kinds) {
+    Result one = Run({"lookup"}, k + "\n");
+    ASSERT_EQ(one.code, 0) << one.err;
+    single.push_back(one.out);
+  }
+  Result r = Run({"lookup"}, input);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::size_t i = 0, wrong = 0;
+  for (; std::getline(lines, line); ++i) {
+    if (i >= numbers.size()) break;
+    const std::size_t k = (i * 7 + i / 3) % kinds.size();
+    if (line + "\n" != single[k] && wrong++ < 3) ADD_FAILURE() << "line " << i << ": " << line;
+  }
+  EXPECT_EQ(i, numbers.size());
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(LookupCommandTest, AnOverlongLineKeepsItsHead) {
   std::ostringstream out, err;
   std::string input = "13800138000" + std::string(3u << 20, ' ') + "\n13912345678\n";

@@ -66,7 +66,7 @@ TEST(PackageTest, TheDebianPackageDependsOnDebianPackagesAndRunsUnpackedReadOnly
   const std::vector<std::string> depends = DependedPackages(r.out.substr(r.out.find("Depends:") + 8));
   // By the start of the name: Debian releases rename packages by their
   // library version (libcurl4, libcurl4t64).
-  std::vector<std::string> needed = {"libc6", "libsqlite3-", "libcurl", "libzip", "libexpat", "libxlsxwriter"};
+  std::vector<std::string> needed = {"libc6", "libsqlite3-", "libcurl", "libzip", "libexpat", "libdeflate"};
   if (PHONELOC_WITH_WINDOW) needed.insert(needed.end(), {"libqt6widgets6", "libqt6webenginewidgets6", "libqt6svg6"});
   for (const std::string& p : needed)
     EXPECT_TRUE(std::any_of(depends.begin(), depends.end(), [&](const std::string& d) { return d.rfind(p, 0) == 0; }))

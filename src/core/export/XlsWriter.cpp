@@ -136,11 +136,17 @@ void ToUtf16(std::string_view s, std::vector<char16_t>& units) {
 // would pass the BIFF8 limit of 8224 bytes a record.
 class RecordSplitter {
  public:
-  RecordSplitter(std::string& out, std::uint16_t type) : out_(out) { Begin(type); }
+  // between runs where one record has ended and the next not yet begun: a
+  // writer that streams can hand the finished records on there.
+  RecordSplitter(std::string& out, std::uint16_t type, std::function<void()> between = {})
+      : out_(out), between_(std::move(between)) {
+    Begin(type);
+  }
   std::size_t Room() const { return kMaxRecordData - (out_.size() - header_ - 4); }
   std::size_t Header() const { return header_; }
   void Continue() {
     End();
+    if (between_) between_();
     Begin(kContinue);
   }
   void End() { Set16(out_.data() + header_ + 2, static_cast<std::uint32_t>(out_.size() - header_ - 4)); }
@@ -152,19 +158,23 @@ class RecordSplitter {
     Put16(out_, 0);
   }
   std::string& out_;
+  std::function<void()> between_;
   std::size_t header_ = 0;
 };
 
-// SST and EXTSST, appended to the globals at the stream position
-// globals.size().
-void AppendSst(std::string& g, const StringPool& pool, std::uint32_t references) {
+// SST and EXTSST, streamed to out right after the rest of the globals: a
+// million distinct texts make tens of MB, which need not be held twice.
+void AppendSst(OutBuffer& out, const StringPool& pool, std::uint32_t references) {
+  std::string& g = out.Text();
+  // The position in the workbook stream of the next byte appended to g.
+  auto streamPos = [&] { return out.Offset() - kSector; };
   const std::size_t unique = pool.Size();
   // EXTSST points to every dsst-th string; Excel uses it for fast lookup and
   // wants at most 128 buckets of at least 8 strings.
   const std::size_t dsst = std::max<std::size_t>(8, unique / 128 + 1);
   std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
 
-  RecordSplitter rec(g, kSst);
+  RecordSplitter rec(g, kSst, [&] { out.MaybeFlush(); });
   Put32(g, references);
   Put32(g, static_cast<std::uint32_t>(unique));
   std::vector<char16_t> units;
@@ -176,7 +186,7 @@ void AppendSst(std::string& g, const StringPool& pool, std::uint32_t references)
     // A string's header never splits, and at least one character follows it.
     if (rec.Room() < 3 + charSize) rec.Continue();
     if (i % dsst == 0)
-      buckets.emplace_back(static_cast<std::uint32_t>(g.size()), static_cast<std::uint16_t>(g.size() - rec.Header()));
+      buckets.emplace_back(static_cast<std::uint32_t>(streamPos()), static_cast<std::uint16_t>(g.size() - rec.Header()));
     Put16(g, static_cast<std::uint32_t>(units.size()));
     g.push_back(flags);
     for (std::size_t pos = 0; pos < units.size();) {
@@ -207,6 +217,7 @@ void AppendSst(std::string& g, const StringPool& pool, std::uint32_t references)
     Put16(ext, 0);
   }
   Record(g, kExtSst, ext);
+  out.MaybeFlush();
 }
 
 std::string Bof(std::uint16_t kind) {
@@ -254,8 +265,8 @@ std::string Xf(std::uint16_t font, bool style, std::uint8_t attributes) {
   });
 }
 
-std::string Globals(const StringPool& pool, std::uint32_t references, const std::vector<std::string>& names,
-                    std::vector<std::size_t>& sheetOffsetAt) {
+// The globals up to the shared strings, which AppendSst adds.
+std::string GlobalsHead(const std::vector<std::string>& names, std::vector<std::size_t>& sheetOffsetAt) {
   std::string g;
   Record(g, kBof, Bof(0x0005));
   Record(g, kCodePage, Bytes([](std::string& d) { Put16(d, 1200); }));  // UTF-16
@@ -297,8 +308,6 @@ std::string Globals(const StringPool& pool, std::uint32_t references, const std:
              for (char16_t u : units) Put16(d, u);
            }));
   }
-  AppendSst(g, pool, references);
-  Record(g, kEof, {});
   return g;
 }
 
@@ -450,12 +459,14 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
   std::vector<std::string> names;
   for (const SheetPart& p : parts) names.push_back(p.name);
   std::vector<std::size_t> sheetOffsetAt;
-  const std::string globals = Globals(pool, static_cast<std::uint32_t>(references), names, sheetOffsetAt);
+  const std::string globals = GlobalsHead(names, sheetOffsetAt);
 
   AtomicFile f(file);
   OutBuffer out(f);
   out.Put(std::string(kSector, '\0'));  // the header, written last
-  out.Put(globals);
+  out.Put(globals);  // at the start of the stream, where sheetOffsetAt counts from
+  AppendSst(out, pool, static_cast<std::uint32_t>(references));
+  Record(out.Text(), kEof, {});
   std::vector<std::uint64_t> sheetOffsets;
   for (std::size_t s = 0; s < parts.size(); ++s) {
     const SheetPart& p = parts[s];

@@ -1,6 +1,8 @@
 #pragma once
-// The Excel 2007+ export (.xlsx), through libxlsxwriter in its
-// constant-memory mode: rows go to disk as they are written.
+// The Excel 2007+ export (.xlsx): the few parts a result workbook needs,
+// written by us straight into the zip file. The sheets are deflated at a
+// fast level on every processor while the rows are formatted; texts that
+// repeat go to the shared string table.
 //
 // Every cell is a text cell, so numbers keep their leading zeros and all
 // their digits. Captions (bold) are in row 1 of every sheet. A sheet holds

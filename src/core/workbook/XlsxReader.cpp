@@ -4,6 +4,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +21,7 @@
 #include "core/base/Os.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/CompoundFile.h"
+#include "core/workbook/XmlScanner.h"
 
 namespace phoneloc {
 
@@ -70,6 +76,15 @@ std::string_view OwnName(const char* name) {
   for (std::string_view own : kOwn)
     if (std::strncmp(name, own.data(), own.size()) == 0 && name[own.size()] == kNsSep) return name + own.size() + 1;
   return std::strchr(name, kNsSep) ? std::string_view() : std::string_view(name);
+}
+
+// The same for a name the scanner has split into namespace and local name.
+std::string_view OwnLocal(std::string_view uri, std::string_view local) {
+  if (uri.empty() || uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+      uri == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
+      uri == "http://schemas.openxmlformats.org/package/2006/relationships")
+    return local;
+  return {};
 }
 
 const char* Attr(const char** atts, std::string_view local) {
@@ -239,6 +254,26 @@ void XMLCALL OnDoctype(void* user, const XML_Char*, const XML_Char*, const XML_C
   }
 }
 
+// The scanner met what only expat can judge: the whole workbook is read
+// again with expat.
+struct NotSimple {};
+
+class ScanSink : public XmlScanner::Sink {
+ public:
+  explicit ScanSink(XmlHandler& h) : h_(h) {}
+  void Start(std::string_view uri, std::string_view local, const char** atts) override {
+    h_.Start(OwnLocal(uri, local), atts);
+  }
+  void End(std::string_view uri, std::string_view local) override {
+    h_.End(OwnLocal(uri, local));
+  }
+  bool Collecting() const override { return h_.collecting; }
+  void Text(std::string_view text) override { h_.Text(text); }
+
+ private:
+  XmlHandler& h_;
+};
+
 class Archive {
  public:
   explicit Archive(zip_t* z) : z_(z) {}
@@ -248,8 +283,11 @@ class Archive {
 
   bool Has(const std::string& name) const { return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
 
-  // Streams the part through expat; a missing part is an error.
-  void Parse(const std::string& name, XmlHandler& handler) {
+  void StartOver() { budget_ = kMaxInflated; }
+
+  // Streams the part through expat, or with fast through the scanner
+  // (NotSimple when it cannot); a missing part is an error.
+  void Parse(const std::string& name, XmlHandler& handler, bool fast = false) {
     zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) Damaged("part " + name + " missing");
     zip_stat_t st;
@@ -259,6 +297,7 @@ class Archive {
     if (st.size > budget_) throw WorkbookError("文件太大，无法读取", "part " + name + " inflates past the limit");
     zip_file_t* f = zip_fopen_index(z_, static_cast<zip_uint64_t>(index), 0);
     if (!f) Damaged("part " + name + ": " + zip_strerror(z_));
+    if (fast) return Scan(name, st.size, f, handler);
 
     ParseState state;
     state.parser = XML_ParserCreateNS(nullptr, kNsSep);
@@ -316,6 +355,127 @@ class Archive {
   }
 
  private:
+  void Scan(const std::string& name, std::uint64_t size, zip_file_t* f, XmlHandler& handler) {
+    struct Close {
+      zip_file_t* f;
+      ~Close() { zip_fclose(f); }
+    } close{f};
+    handler.partBytes = size;
+    ScanSink sink(handler);
+    XmlScanner scanner(sink, kMaxDepth);
+    std::uint64_t total = 0;
+    // One piece as it was inflated: n < 0 with the error, 0 at the end.
+    auto take = [&](std::string_view data, zip_int64_t n, const std::string& error) {
+      if (n < 0) Damaged(std::string("inflating ") + name + ": " + error);
+      total += static_cast<std::uint64_t>(n);
+      if (total > size) Damaged("part " + name + " is longer than the zip says");
+      if (!scanner.Feed(data.substr(0, static_cast<std::size_t>(n)), n == 0)) throw NotSimple{};
+      return n != 0;
+    };
+    if (size > 4 * kChunk) {
+      // A big part is inflated on a second thread while this one scans.
+      Inflater inflater(f);
+      if (inflater.Started()) {
+        for (;;) {
+          Inflater::Piece piece = inflater.Next();
+          if (piece.n < 0 && piece.error == "out of memory") throw std::bad_alloc();
+          const bool more = take(piece.data, piece.n, piece.error);
+          inflater.GiveBack(std::move(piece.data));
+          if (!more) break;
+        }
+        budget_ -= std::min(budget_, total);
+        if (total != size) Damaged("part " + name + " is shorter than the zip says");
+        return;
+      }
+    }
+    std::string buf(static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kChunk)), '\0');
+    for (;;) {
+      const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+      if (!take(buf, n, n < 0 ? zip_file_strerror(f) : "")) break;
+    }
+    budget_ -= std::min(budget_, total);
+    if (total != size) Damaged("part " + name + " is shorter than the zip says");
+  }
+
+  // Reads a member on a thread of its own, a few pieces ahead of the
+  // reader; the member is only touched on that thread until it is joined.
+  class Inflater {
+   public:
+    struct Piece {
+      std::string data;
+      zip_int64_t n = 0;
+      std::string error;
+    };
+    explicit Inflater(zip_file_t* f) : f_(f) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+      }
+    }
+    ~Inflater() {
+      {
+        std::lock_guard lock(mu_);
+        stop_ = true;
+      }
+      cv_.notify_all();
+      if (thread_.joinable()) thread_.join();
+    }
+    bool Started() const { return thread_.joinable(); }
+    Piece Next() {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return !ready_.empty(); });
+      Piece p = std::move(ready_.front());
+      ready_.pop_front();
+      cv_.notify_all();
+      return p;
+    }
+    void GiveBack(std::string buf) {
+      std::lock_guard lock(mu_);
+      spare_.push_back(std::move(buf));
+    }
+
+   private:
+    static constexpr std::size_t kAhead = 4;
+    void Run() {
+      for (;;) {
+        Piece p;
+        {
+          std::lock_guard lock(mu_);
+          if (!spare_.empty()) {
+            p.data = std::move(spare_.back());
+            spare_.pop_back();
+          }
+        }
+        try {
+          p.data.resize(kChunk);
+        } catch (const std::bad_alloc&) {
+          p.n = -1;
+          p.error = "out of memory";
+        }
+        if (p.n == 0) {
+          p.n = zip_fread(f_, p.data.data(), p.data.size());
+          if (p.n < 0) p.error = zip_file_strerror(f_);
+        }
+        const bool last = p.n <= 0;
+        {
+          std::unique_lock lock(mu_);
+          cv_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
+          if (stop_) return;
+          ready_.push_back(std::move(p));
+        }
+        cv_.notify_all();
+        if (last) return;
+      }
+    }
+    zip_file_t* f_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<Piece> ready_;
+    std::vector<std::string> spare_;
+    bool stop_ = false;
+    std::thread thread_;
+  };
+
   zip_t* z_;
   std::uint64_t budget_ = kMaxInflated;
 };
@@ -747,7 +907,7 @@ class SheetHandler : public XmlHandler {
   SheetBuilder::TextRef true_, false_;
 };
 
-SheetData ReadArchive(Archive& zip) {
+SheetData ReadArchive(Archive& zip, bool fast) {
   // The main part is named in the package's relationships; Excel always
   // calls it xl/workbook.xml.
   std::string workbookPart = "xl/workbook.xml";
@@ -801,12 +961,23 @@ SheetData ReadArchive(Archive& zip) {
   styles.Finish();
 
   SharedStringsHandler shared(builder);
-  if (!sharedPart.empty() && zip.Has(sharedPart)) zip.Parse(sharedPart, shared);
+  if (!sharedPart.empty() && zip.Has(sharedPart)) zip.Parse(sharedPart, shared, fast);
 
   SheetHandler sheet(builder, shared.strings, styles.dateXf, book.date1904);
-  zip.Parse(sheetPart, sheet);
+  zip.Parse(sheetPart, sheet, fast);
   sheet.FillWidths();
   return builder.Finish(std::move(sheet.widths), sheet.defaultWidth);
+}
+
+// The shared strings and the sheet, nearly all of the work, go through the
+// scanner; a workbook it cannot take is read again with expat alone.
+SheetData ReadArchive(Archive& zip) {
+  try {
+    return ReadArchive(zip, true);
+  } catch (const NotSimple&) {
+    zip.StartOver();
+    return ReadArchive(zip, false);
+  }
 }
 
 // Files that are compound files instead of zips: a password-protected
@@ -848,7 +1019,8 @@ SheetData Guarded(F&& f) {
 
 }  // namespace
 
-SheetData ReadXlsxBytes(std::string_view bytes) {
+namespace {
+SheetData ReadBytes(std::string_view bytes, bool scanner) {
   return Guarded([&] {
     if (CompoundFile::HasSignature(bytes)) ExplainCompoundFile(bytes);
     zip_error_t err;
@@ -867,9 +1039,14 @@ SheetData ReadXlsxBytes(std::string_view bytes) {
     }
     zip_error_fini(&err);
     Archive archive(z);
-    return ReadArchive(archive);
+    return scanner ? ReadArchive(archive) : ReadArchive(archive, false);
   });
 }
+}  // namespace
+
+SheetData ReadXlsxBytes(std::string_view bytes) { return ReadBytes(bytes, true); }
+
+SheetData ReadXlsxBytesWithExpat(std::string_view bytes) { return ReadBytes(bytes, false); }
 
 SheetData ReadXlsx(const std::filesystem::path& file) {
   int fd = cells::OpenWorkbookFile(file);

@@ -16,4 +16,8 @@ SheetData ReadXlsx(const std::filesystem::path& file);
 // The same from the bytes of a file already in memory.
 SheetData ReadXlsxBytes(std::string_view bytes);
 
+// The same with expat for every part: what the faster scanner of the big
+// parts must agree with (tests and the fuzz target compare the two).
+SheetData ReadXlsxBytesWithExpat(std::string_view bytes);
+
 }  // namespace phoneloc

@@ -15,6 +15,8 @@
 #include "core/results/ResultTableSource.h"
 #include "core/export/XlsWriter.h"
 #include "core/export/XlsxWriter.h"
+#include "core/export/ZipWriter.h"
+#include "core/workbook/XlsxReader.h"
 #include "core/lookup/DBPkg.h"
 #include "core/lookup/LocationTable.h"
 #include "core/lookup/ResultTable.h"
@@ -617,6 +619,98 @@ TEST_P(SpreadsheetTest, SurrogatePairsSurviveLongSharedStrings) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SpreadsheetTest, ::testing::Values(ExportFormat::Xls, ExportFormat::Xlsx),
                          [](const auto& info) { return std::string(ReaderName(info.param)); });
+
+// ---------------------------------------------------------------- .xlsx at length
+
+// A sheet of several MiB is deflated in pieces on several threads, and the
+// texts that repeat go to the shared string table while unique ones stay
+// in their cells. openpyxl, LibreOffice and our own reader must all find
+// every text of every row, in order.
+TEST(XlsxWriterTest, LongSheetReadsBackInEveryReader) {
+  const std::string places[] = {"北京", "上海", "广东 深圳", " 前后有空格 ", "a&b<c>", "_x0041_ 字面", "tab\there"};
+  Rows rows;
+  for (std::size_t i = 0; i < 60000; ++i) {
+    rows.push_back({std::to_string(13000000000ULL + (i * 7919) % 900000000),
+                    places[i % 7],
+                    i % 5 == 0 ? "" : "中国移动",
+                    i % 1000 == 3 ? "cr\rline\x01" : "客户" + std::to_string(i)});
+  }
+  const TableSource src({"手机号码", "归属地", "卡类型", "备注"}, rows);
+  test::TempDir dir;
+  const fs::path file = dir / "long.xlsx";
+  WriteXlsx(src, file);
+
+  const std::vector<Sheet> sheets = ReadBack(ExportFormat::Xlsx, file);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_TRUE(sheets[0].rows == src.All());
+
+  const SheetData ours = ReadXlsx(file);
+  ASSERT_EQ(ours.RowCount(), rows.size() + 1);
+  std::size_t wrong = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < 4; ++c)
+      if (rows[r][c].find('\r') == std::string::npos && ours.Cell(r + 2, c + 1) != rows[r][c]) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  // TAB-separated, no quotes: the texts compared hold no TAB or line break.
+  const std::string cmd = "cd '" + dir.path().string() + "' && soffice -env:UserInstallation=file://" +
+                          (dir / "profile").string() +
+                          " --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,,76' --outdir lo long.xlsx "
+                          ">/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::istringstream lines(test::ReadFile(dir / "lo" / "long.csv"));
+  std::string line;
+  std::size_t r = 0;
+  wrong = 0;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "手机号码\t归属地\t卡类型\t备注");
+  for (; r < rows.size() && std::getline(lines, line); ++r) {
+    if (r % 7 == 6 || r % 1000 == 3) continue;
+    const std::string want = rows[r][0] + "\t" + rows[r][1] + "\t" + rows[r][2] + "\t" + rows[r][3];
+    if (line != want && wrong++ < 3) ADD_FAILURE() << "row " << r << ": " << line;
+  }
+  EXPECT_EQ(r, rows.size());
+  EXPECT_EQ(wrong, 0u);
+}
+
+// The 64-bit extension of the zip format, which only a workbook of several
+// GiB needs, written on request for a small one: Python's zipfile must read
+// both kinds of member and check their CRC-32.
+TEST(XlsxWriterTest, ZipWithThe64BitExtensionReadsBack) {
+  test::TempDir dir;
+  const fs::path file = dir / "z.zip";
+  std::string big;
+  for (int i = 0; big.size() < 3 * exporting::ParallelDeflater::kPiece; ++i)
+    big += "<row r=\"" + std::to_string(i) + "\"><c>" + std::to_string(i * 2654435761u) + "</c></row>";
+  for (bool zip64 : {true, false}) {
+    {
+      AtomicFile f(file);
+      exporting::ZipWriter zip(f, zip64);
+      zip.Add("small.txt", "hello, 你好");
+      zip.Begin("big.xml");
+      exporting::ParallelDeflater deflater(zip, 1, 2);
+      for (std::size_t at = 0; at < big.size(); at += 1000) {
+        deflater.Buffer().append(big, at, 1000);
+        deflater.MaybeSubmit();
+      }
+      const auto [crc, size] = deflater.Finish();
+      zip.End(crc, size);
+      zip.Finish();
+      f.Commit();
+    }
+    // Each member against its text, CRC-32 checked by the reader as it reads.
+    const std::string cmd = "/usr/bin/python3 -c 'import zipfile,sys\n"
+                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                            "assert z.testzip() is None\n"
+                            "assert z.read(\"small.txt\") == \"hello, 你好\".encode()\n"
+                            "assert z.read(\"big.xml\") == open(sys.argv[2], \"rb\").read()\n"
+                            "assert [i.filename for i in z.infolist()] == [\"small.txt\", \"big.xml\"]' '" +
+                            file.string() + "' '" + (dir / "big.txt").string() + "'";
+    test::WriteFile(dir / "big.txt", big);
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << (zip64 ? "with" : "without") << " the 64-bit extension";
+  }
+}
 
 // ---------------------------------------------------------------- failures
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "core/base/AtomicFile.h"
+#include "core/export/ZipWriter.h"
 #include "core/workbook/CellText.h"
 #include "support/Confined.h"
 #include "support/TempDir.h"
@@ -254,6 +256,186 @@ TEST(XlsxReader, DamagedBytesReadOrFailCleanly) {
     }
   }
   EXPECT_GT(errors, 0);
+}
+
+// ---------------------------------------------------------------- the scanner
+
+// What a reading gives, in one text: the cells and widths, or the error.
+std::string Outcome(SheetData (*read)(std::string_view), std::string_view bytes) {
+  try {
+    const SheetData s = read(bytes);
+    std::string o = std::to_string(s.RowCount()) + "x" + std::to_string(s.ColumnCount()) + "\n";
+    for (std::size_t r = 1; r <= s.RowCount(); ++r) {
+      for (std::size_t c = 1; c <= s.ColumnCount(); ++c) o.append(s.Cell(r, c)).push_back('\x1f');
+      o += '\n';
+    }
+    for (std::size_t c = 1; c <= s.ColumnCount() + 1; ++c) o += std::to_string(s.ColumnWidthPoints(c)) + " ";
+    return o;
+  } catch (const WorkbookError& e) {
+    return std::string("error: ") + e.what() + " / " + e.Detail();
+  }
+}
+
+void ExpectSameReading(std::string_view bytes, const std::string& what) {
+  EXPECT_EQ(Outcome(ReadXlsxBytes, bytes), Outcome(ReadXlsxBytesWithExpat, bytes)) << what;
+}
+
+// A workbook around the given sheet and shared strings, its parts deflated.
+std::string Workbook(const std::string& sheet, const std::string& shared) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  test::TempDir dir;
+  {
+    AtomicFile f(dir / "w.xlsx");
+    exporting::ZipWriter zip(f, false);
+    zip.Add("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                           "</Relationships>");
+    zip.Add("xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                                   "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    zip.Add("xl/_rels/workbook.xml.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+            "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+            "</Relationships>");
+    zip.Add("xl/sharedStrings.xml", shared);
+    zip.Add("xl/worksheets/sheet1.xml", sheet);
+    zip.Finish();
+    f.Commit();
+  }
+  return test::ReadFile(dir / "w.xlsx");
+}
+
+// The markup the scanner takes itself and the markup it leaves to expat,
+// valid or not: both ways of reading must give the same cells or the same
+// error, and the valid cases their texts.
+TEST(XlsxScanner, AgreesWithExpatOnEveryKindOfMarkup) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string sst = "<sst " + ns + "><si><t>共享</t></si><si><r><t>ri</t></r><r><rPr/><t xml:space=\"preserve\">ch </t></r></si></sst>";
+  auto sheet = [&](const std::string& cells) { return "<worksheet " + ns + "><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>"; };
+  const std::string inl = "<c r=\"A1\" t=\"inlineStr\"><is><t>";
+  const std::string end = "</t></is></c>";
+  struct Case {
+    std::string sheet;
+    const char* a1;  // the text of A1, or null where only the agreement counts
+  };
+  const std::vector<Case> cases = {
+      {sheet("<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"), "共享"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + sheet("<c r='A1' t = 'inlineStr' ><is><t>q</t></is></c >"), "q"},
+      {sheet(inl + "a&amp;b&#x4E2D;&#20013;&lt;&gt;&quot;&apos;&#13;" + end), "a&b中中<>\"'\r"},
+      {"<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData><x:row r=\"1\">"
+       "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>", "p"},
+      {"<worksheet " + ns + " xmlns:y=\"urn:other\"><sheetData><row r=\"1\"><y:c r=\"A1\"><v>1</v></y:c><c r=\"B1\"><v>2</v></c>"
+       "</row></sheetData></worksheet>", ""},
+      {sheet("<c r=\"A1\" t=\"inlineStr\" z=\"a>b\" xml:space=\"preserve\"><is><t> x\ty\n</t></is></c>"), " x\ty\n"},
+      {sheet("<c r=\"A1\"/><c r=\"B1\"><v>7</v></c>"), ""},
+      {sheet("<!-- note --><c r=\"A1\"><v>1</v></c>"), "1"},
+      {sheet(inl + "<![CDATA[x<y]]>" + end), "x<y"},
+      {sheet(inl + "a\r\nb" + end), "a\nb"},
+      {sheet("<c r=\"A1\" t=\"inlineStr\" z=\"a\tb\"><is><t>v</t></is></c>"), "v"},
+      {sheet("<c r=\"A1\" xmlns:k=\"urn:k\"><v>5</v></c>"), "5"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xE9</t></is></c></row></sheetData></worksheet>", "é"},
+      {"\xEF\xBB\xBF" + sheet("<c r=\"A1\"><v>3</v></c>"), "3"},
+      {sheet(inl + "&#x10FFFF;" + end), "\xF4\x8F\xBF\xBF"},
+      {sheet("<c r=\"A1\"><v>1</v></d>"), nullptr},
+      {sheet("<p:c r=\"A1\"><v>1</v></p:c>"), nullptr},
+      {sheet("<c r=\"A1\" r=\"B1\"><v>1</v></c>"), nullptr},
+      {sheet("<c r=\"A1\"><v>1</v></c>") + "<again/>", nullptr},
+      {sheet("<c r=\"A1\"><v>1</v></c>") + "x", nullptr},
+      {sheet(inl + "a]]>b" + end), nullptr},
+      {sheet(inl + "a\xFF" + end), nullptr},
+      {sheet(inl + "a\xED\xA0\x80" + end), nullptr},
+      {sheet(inl + "a\xEF\xBF\xBE" + end), nullptr},
+      {sheet(inl + "a\x01" + end), nullptr},
+      {sheet(inl + "&#0;" + end), nullptr},
+      {sheet(inl + "&#xD800;" + end), nullptr},
+      {sheet(inl + "&nbsp;" + end), nullptr},
+      {sheet(inl + "&amp" + end), nullptr},
+      {sheet("<c r=\"A1\"t=\"s\"><v>0</v></c>"), nullptr},
+      {sheet("<c r=\"A1\" t=\"s><v>0</v></c>"), nullptr},
+      {sheet("<c r=\"A1\" t=s><v>0</v></c>"), nullptr},
+      {sheet("<c r=\"A<1\"><v>0</v></c>"), nullptr},
+      {"", nullptr},
+      {"<?xml version=\"1.0\"?>", nullptr},
+      {"<?xml version=\"1.1\"?>" + sheet("<c r=\"A1\"><v>1</v></c>"), nullptr},
+      {" <?xml version=\"1.0\"?>" + sheet("<c r=\"A1\"><v>1</v></c>"), nullptr},
+      {"<?xml encoding=\"UTF-8\"?>" + sheet("<c r=\"A1\"><v>1</v></c>"), nullptr},
+      {sheet("<?pi x?><c r=\"A1\"><v>1</v></c>"), nullptr},
+      {"<worksheet " + ns + " xmlns:p=\"\"><sheetData/></worksheet>", nullptr},
+      {"<worksheet " + ns + " " + ns + "><sheetData/></worksheet>", nullptr},
+      {sheet("<\xC3\xA9/><c r=\"A1\"><v>1</v></c>"), nullptr},
+      {sheet("<1a/><c r=\"A1\"><v>1</v></c>"), nullptr},
+      {sheet("<c r=\"A1\"><v>1</v></c") , nullptr},
+      {sheet(std::string(300 * 3, ' ').replace(0, 0, "") + [] { std::string d; for (int i = 0; i < 300; ++i) d += "<d>"; for (int i = 0; i < 300; ++i) d += "</d>"; return d; }()), nullptr},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string bytes = Workbook(cases[i].sheet, sst);
+    ExpectSameReading(bytes, "case " + std::to_string(i));
+    if (cases[i].a1) EXPECT_EQ(ReadXlsxBytes(bytes).Cell(1, 1), cases[i].a1) << "case " << i;
+  }
+  // The shared strings go through the scanner too.
+  const std::string one = sheet("<c r=\"A1\" t=\"s\"><v>1</v></c>");
+  EXPECT_EQ(ReadXlsxBytes(Workbook(one, sst)).Cell(1, 1), "rich ");
+  for (const std::string& bad : {"<sst " + ns + "><si><t>a</t></si>", "<sst " + ns + "><si><t>&bad;</t></si></sst>",
+                                 "<sst " + ns + "><!--c--><si><t>a</t></si><si><t>b</t></si></sst>"})
+    ExpectSameReading(Workbook(one, bad), bad);
+}
+
+// Every workbook among the fixtures and the fuzzers' seeds, and damage at
+// every fourth byte of a sheet stored uncompressed.
+TEST(XlsxScanner, AgreesWithExpatOnFixturesAndDamage) {
+  std::size_t files = 0;
+  for (const auto& dir : {std::filesystem::path(PHONELOC_FIXTURES_DIR) / "workbooks",
+                          std::filesystem::path(PHONELOC_FIXTURES_DIR) / ".." / ".." / "fuzz" / "corpus" / "xlsx"}) {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().extension() != ".xlsx") continue;
+      ExpectSameReading(test::ReadFile(e.path()), e.path().string());
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 20u);
+  const std::string good = test::ReadFile(Fixture("crafted_stored.xlsx"));
+  const std::size_t from = good.find("<worksheet"), to = good.find("</worksheet>");
+  ASSERT_LT(from, to);
+  ASSERT_NE(to, std::string::npos);
+  for (std::size_t i = from; i < to; i += 4)
+    for (char v : {'<', '\xFF', '&', '\r', '/'}) {
+      std::string bad = good;
+      bad[i] = v;
+      ExpectSameReading(bad, "byte " + std::to_string(i) + " made " + std::to_string(static_cast<unsigned char>(v)));
+    }
+}
+
+// A sheet of several MiB is inflated on a second thread while it is
+// scanned; a damaged member must fail there as it fails with expat.
+TEST(XlsxScanner, BigSheetReadsAsWithExpatWholeOrDamaged) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  std::string sheet = "<worksheet " + ns + "><sheetData>";
+  for (int r = 1; r <= 40000; ++r) {
+    const std::string row = std::to_string(r);
+    sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + std::to_string(13000000000LL + r * 7919LL) +
+             "</v></c><c r=\"B" + row + "\" t=\"s\"><v>" + std::to_string(r % 2) + "</v></c><c r=\"C" + row +
+             "\" t=\"inlineStr\"><is><t>客户&amp;" + row + "</t></is></c></row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  ASSERT_GT(sheet.size(), 4u << 20);
+  const std::string good = Workbook(sheet, "<sst " + ns + "><si><t>甲</t></si><si><t>乙</t></si></sst>");
+  const SheetData s = ReadXlsxBytes(good);
+  ASSERT_EQ(s.RowCount(), 40000u);
+  EXPECT_EQ(s.Cell(40000, 3), "客户&40000");
+  EXPECT_EQ(s.Cell(39999, 2), "乙");
+  EXPECT_EQ(s.Cell(40000, 2), "甲");
+  ExpectSameReading(good, "whole");
+  // Damage in the deflated sheet, early, in the middle and near its end.
+  const std::size_t at = good.find("xl/worksheets/sheet1.xml");
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t offset : {std::size_t{200}, std::size_t{20000}, std::size_t{60000}}) {
+    std::string bad = good;
+    ASSERT_LT(at + offset, bad.size());
+    bad[at + offset] = static_cast<char>(bad[at + offset] ^ 0x55);
+    ExpectSameReading(bad, "damage at " + std::to_string(offset));
+    EXPECT_THROW(ReadXlsxBytes(bad), WorkbookError) << offset;
+  }
 }
 
 TEST(SheetData, BuiltRowByRow) {

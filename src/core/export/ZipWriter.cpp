@@ -1,0 +1,333 @@
+#include "core/export/ZipWriter.h"
+
+#include <libdeflate.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+namespace phoneloc::exporting {
+
+namespace {
+
+constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+// 1980-01-01 00:00 in MS-DOS form: the members carry no real time, so the
+// same table gives the same bytes.
+constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
+
+void Le16(std::string& s, std::uint32_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Le32(std::string& s, std::uint32_t v) {
+  Le16(s, v & 0xFFFF);
+  Le16(s, v >> 16);
+}
+void Le64(std::string& s, std::uint64_t v) {
+  Le32(s, static_cast<std::uint32_t>(v));
+  Le32(s, static_cast<std::uint32_t>(v >> 32));
+}
+
+struct Deflater {
+  z_stream z{};
+  explicit Deflater(int level) {
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&z); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // Deflates all of in onto out; flush is Z_FULL_FLUSH for a piece that
+  // others follow, Z_FINISH for the end of the stream.
+  void Run(std::string_view in, std::string_view dict, int flush, std::string& out) {
+    if (deflateReset(&z) != Z_OK) throw std::runtime_error("deflate failed");
+    if (!dict.empty() &&
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()), static_cast<uInt>(dict.size())) != Z_OK)
+      throw std::runtime_error("deflate failed");
+    out.resize(deflateBound(&z, in.size()) + 16);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    std::size_t used = 0;
+    for (;;) {
+      z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+      z.avail_out = static_cast<uInt>(out.size() - used);
+      const int rc = deflate(&z, flush);
+      used = out.size() - z.avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
+      if (flush != Z_FINISH && z.avail_in == 0 && z.avail_out != 0) break;
+      if (z.avail_out == 0) out.resize(out.size() * 2);
+    }
+    out.resize(used);
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- ZipWriter
+
+ZipWriter::ZipWriter(AtomicFile& file, bool zip64) : file_(file), zip64_(zip64) {}
+
+void ZipWriter::Put(std::string_view bytes) {
+  file_.Write(bytes);
+  offset_ += bytes.size();
+}
+
+void ZipWriter::Check(std::uint64_t value) const {
+  if (!zip64_ && value >= kMax32)
+    throw std::runtime_error("The workbook is too large for a zip file without its 64-bit extension");
+}
+
+void ZipWriter::WriteLocalHeader(const Entry& e) {
+  std::string h;
+  Le32(h, 0x04034b50);
+  Le16(h, zip64_ ? 45 : 20);
+  Le16(h, 0);  // flags
+  Le16(h, 8);  // deflated
+  Le16(h, 0);
+  Le16(h, kDosDate);
+  Le32(h, e.crc);
+  Le32(h, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.csize));
+  Le32(h, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.usize));
+  Le16(h, static_cast<std::uint32_t>(e.name.size()));
+  Le16(h, zip64_ ? 20 : 0);
+  h += e.name;
+  if (zip64_) {
+    Le16(h, 1);
+    Le16(h, 16);
+    Le64(h, e.usize);
+    Le64(h, e.csize);
+  }
+  Put(h);
+}
+
+void ZipWriter::Add(std::string_view name, std::string_view data, int level) {
+  Entry e;
+  e.name = name;
+  e.offset = offset_;
+  e.usize = data.size();
+  e.crc = libdeflate_crc32(0, data.data(), data.size());
+  // A whole member at once: libdeflate, which is faster than zlib and packs
+  // tighter, but cannot continue a stream.
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(libdeflate_alloc_compressor(level),
+                                                                            libdeflate_free_compressor);
+  if (!c) throw std::bad_alloc();
+  std::string out(libdeflate_deflate_compress_bound(c.get(), data.size()), '\0');
+  out.resize(libdeflate_deflate_compress(c.get(), data.data(), data.size(), out.data(), out.size()));
+  if (out.empty()) throw std::runtime_error("deflate failed");
+  e.csize = out.size();
+  Check(e.offset);
+  Check(e.usize);
+  Check(e.csize);
+  WriteLocalHeader(e);
+  Put(out);
+  entries_.push_back(std::move(e));
+}
+
+void ZipWriter::Begin(std::string_view name) {
+  Entry e;
+  e.name = name;
+  e.offset = offset_;
+  Check(e.offset);
+  WriteLocalHeader(e);
+  entries_.push_back(std::move(e));
+  open_ = true;
+}
+
+void ZipWriter::Raw(std::string_view deflated) {
+  Put(deflated);
+  entries_.back().csize += deflated.size();
+  Check(entries_.back().csize);
+}
+
+void ZipWriter::End(std::uint32_t crc, std::uint64_t size) {
+  Entry& e = entries_.back();
+  e.crc = crc;
+  e.usize = size;
+  Check(e.usize);
+  open_ = false;
+  // The sizes and checksum go into the local header written at Begin.
+  std::string h;
+  Le32(h, e.crc);
+  std::uint64_t at = e.offset + 14;
+  if (zip64_) {
+    if (::pwrite(file_.Fd(), h.data(), h.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(h.size()))
+      throw std::system_error(errno, std::generic_category(), "Cannot write " + file_.Target().string());
+    h.clear();
+    Le64(h, e.usize);
+    Le64(h, e.csize);
+    at = e.offset + 30 + e.name.size() + 4;
+  } else {
+    Le32(h, static_cast<std::uint32_t>(e.csize));
+    Le32(h, static_cast<std::uint32_t>(e.usize));
+  }
+  if (::pwrite(file_.Fd(), h.data(), h.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(h.size()))
+    throw std::system_error(errno, std::generic_category(), "Cannot write " + file_.Target().string());
+}
+
+void ZipWriter::Finish() {
+  if (open_) throw std::logic_error("zip member still open");
+  const std::uint64_t cdStart = offset_;
+  std::string cd;
+  for (const Entry& e : entries_) {
+    Le32(cd, 0x02014b50);
+    Le16(cd, zip64_ ? 45 : 20);  // made by: MS-DOS, this version
+    Le16(cd, zip64_ ? 45 : 20);
+    Le16(cd, 0);
+    Le16(cd, 8);
+    Le16(cd, 0);
+    Le16(cd, kDosDate);
+    Le32(cd, e.crc);
+    Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.csize));
+    Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.usize));
+    Le16(cd, static_cast<std::uint32_t>(e.name.size()));
+    Le16(cd, zip64_ ? 28 : 0);
+    Le16(cd, 0);  // comment
+    Le16(cd, 0);  // disk
+    Le16(cd, 0);  // internal attributes
+    Le32(cd, 0);  // external attributes
+    Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.offset));
+    cd += e.name;
+    if (zip64_) {
+      Le16(cd, 1);
+      Le16(cd, 24);
+      Le64(cd, e.usize);
+      Le64(cd, e.csize);
+      Le64(cd, e.offset);
+    }
+  }
+  const std::uint64_t cdSize = cd.size();
+  Check(cdStart);
+  Check(cdStart + cdSize);
+  if (!zip64_ && entries_.size() >= 0xFFFF) throw std::runtime_error("too many members for a zip file");
+  if (zip64_) {
+    const std::uint64_t end64 = cdStart + cdSize;
+    Le32(cd, 0x06064b50);
+    Le64(cd, 44);
+    Le16(cd, 45);
+    Le16(cd, 45);
+    Le32(cd, 0);
+    Le32(cd, 0);
+    Le64(cd, entries_.size());
+    Le64(cd, entries_.size());
+    Le64(cd, cdSize);
+    Le64(cd, cdStart);
+    Le32(cd, 0x07064b50);
+    Le32(cd, 0);
+    Le64(cd, end64);
+    Le32(cd, 1);
+  }
+  const std::uint32_t n = entries_.size() >= 0xFFFF ? 0xFFFF : static_cast<std::uint32_t>(entries_.size());
+  Le32(cd, 0x06054b50);
+  Le16(cd, 0);
+  Le16(cd, 0);
+  Le16(cd, n);
+  Le16(cd, n);
+  Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(cdSize));
+  Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(cdStart));
+  Le16(cd, 0);
+  Put(cd);
+}
+
+// ---------------------------------------------------------------- ParallelDeflater
+
+ParallelDeflater::ParallelDeflater(ZipWriter& zip, int level, unsigned threads)
+    : zip_(zip), level_(level), maxInFlight_(2 * std::size_t{threads ? threads : 1} + 1) {
+  buf_.reserve(kPiece + kPiece / 4);
+  if (threads == 0) threads = 1;
+  threads_.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+ParallelDeflater::~ParallelDeflater() {
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void ParallelDeflater::Work() {
+  std::unique_ptr<Deflater> deflater;
+  for (;;) {
+    Job* job = nullptr;
+    {
+      std::unique_lock lock(mu_);
+      work_.wait(lock, [&] {
+        if (stop_) return true;
+        for (auto& j : jobs_)
+          if (!j->taken) return true;
+        return false;
+      });
+      if (stop_) return;
+      for (auto& j : jobs_)
+        if (!j->taken) {
+          job = j.get();
+          job->taken = true;
+          break;
+        }
+    }
+    bool failed = false;
+    try {
+      if (!deflater) deflater = std::make_unique<Deflater>(level_);
+      deflater->Run(job->in, job->dict, job->last ? Z_FINISH : Z_FULL_FLUSH, job->out);
+      job->crc = libdeflate_crc32(0, job->in.data(), job->in.size());
+    } catch (...) {
+      failed = true;
+    }
+    {
+      std::lock_guard lock(mu_);
+      job->done = true;
+      job->failed = failed;
+      // The input is no longer needed; the output waits for its turn.
+      std::string().swap(job->in);
+    }
+    done_.notify_all();
+  }
+}
+
+void ParallelDeflater::WriteFront() {
+  std::unique_ptr<Job> job;
+  {
+    std::unique_lock lock(mu_);
+    done_.wait(lock, [&] { return jobs_.front()->done; });
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+  }
+  if (job->failed) throw std::runtime_error("Cannot compress the workbook (out of memory?)");
+  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, job->crc, static_cast<z_off_t>(job->size)));
+  zip_.Raw(job->out);
+}
+
+void ParallelDeflater::Submit(bool last) {
+  auto job = std::make_unique<Job>();
+  job->last = last;
+  job->size = buf_.size();
+  job->dict = tail_;
+  // The next piece's dictionary: the last 32 KiB of the stream so far.
+  tail_.append(buf_.size() > kWindow ? std::string_view(buf_).substr(buf_.size() - kWindow) : std::string_view(buf_));
+  if (tail_.size() > kWindow) tail_.erase(0, tail_.size() - kWindow);
+  size_ += buf_.size();
+  job->in.swap(buf_);
+  buf_.clear();
+  if (!last) buf_.reserve(kPiece + kPiece / 4);
+  std::size_t inFlight;
+  {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(job));
+    inFlight = jobs_.size();
+  }
+  work_.notify_one();
+  for (; inFlight >= maxInFlight_ || (last && inFlight > 0); --inFlight) WriteFront();
+}
+
+std::pair<std::uint32_t, std::uint64_t> ParallelDeflater::Finish() {
+  Submit(true);
+  return {crc_, size_};
+}
+
+}  // namespace phoneloc::exporting

@@ -1,0 +1,73 @@
+#pragma once
+// A scanner for the plain XML that spreadsheet programs write in their big
+// parts (the sheets and the shared strings): elements, attributes, text,
+// the five entities and character references, namespace declarations on
+// the root element. It reports the same events a namespace-aware expat
+// parser would, several times faster.
+//
+// It knows only that much. Whatever else it meets (a comment, CDATA, a
+// DOCTYPE, a carriage return, an entity in an attribute, a namespace
+// declared below the root, anything not well-formed) makes Feed return
+// false; the caller then reads the whole part again with expat, which
+// decides what it is. Events reported before that must therefore be thrown
+// away by the caller.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phoneloc {
+
+class XmlScanner {
+ public:
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    // uri is the element's namespace (empty for none), local its name
+    // without prefix. Attribute names come as expat gives them: the local
+    // name, or URI, '\x01' and the local name.
+    virtual void Start(std::string_view uri, std::string_view local, const char** atts) = 0;
+    virtual void End(std::string_view uri, std::string_view local) = 0;
+    // Text is only decoded and passed on while this is true.
+    virtual bool Collecting() const = 0;
+    virtual void Text(std::string_view text) = 0;
+  };
+
+  XmlScanner(Sink& sink, int maxDepth) : sink_(sink), maxDepth_(maxDepth) {}
+
+  // The next piece of the part; last with the final one (which may be
+  // empty). False as soon as the part leaves what the scanner knows.
+  bool Feed(std::string_view data, bool last);
+
+ private:
+  struct Ns {
+    std::string prefix, uri;
+  };
+  struct Attr {
+    std::string_view prefix, local, value;
+  };
+  enum class Step { Done, More, Unknown };
+  Step ScanFrom(std::size_t& pos, bool last);
+  Step Tag(std::size_t& pos);
+  Step Declaration(std::size_t& pos);
+  bool TextRun(std::string_view text);
+  const std::string* Resolve(std::string_view prefix) const;
+
+  Sink& sink_;
+  int maxDepth_;
+  std::string buf_;
+  std::vector<std::string> open_;  // qualified names of the open elements
+  std::vector<Ns> ns_;             // declared on the root element
+  std::string defaultNs_;
+  bool started_ = false;  // past the XML declaration's place
+  bool rootSeen_ = false;
+  bool rootClosed_ = false;
+  std::string text_;
+  std::string attrStore_;
+  std::vector<std::size_t> attrOffsets_;
+  std::vector<const char*> atts_;
+  std::vector<Attr> attrs_;
+  std::vector<std::string_view> uris_;
+};
+
+}  // namespace phoneloc
