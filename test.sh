@@ -30,7 +30,7 @@ case ${1:-} in
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
   --package)
-    setup_build build
+    setup_build build all
     cpack --config build/CPackConfig.cmake -G DEB -B build/package
     ;;
   *)

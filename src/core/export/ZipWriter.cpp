@@ -1,13 +1,14 @@
 #include "core/export/ZipWriter.h"
 
 #include <libdeflate.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+
+#include "core/base/Os.h"
 
 namespace phoneloc::exporting {
 
@@ -154,7 +155,7 @@ void ZipWriter::End(std::uint32_t crc, std::uint64_t size) {
   Le32(h, e.crc);
   std::uint64_t at = e.offset + 14;
   if (zip64_) {
-    if (::pwrite(file_.Fd(), h.data(), h.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(h.size()))
+    if (!os::WriteAllAt(file_.Fd(), h, at))
       throw std::system_error(errno, std::generic_category(), "Cannot write " + file_.Target().string());
     h.clear();
     Le64(h, e.usize);
@@ -164,7 +165,7 @@ void ZipWriter::End(std::uint32_t crc, std::uint64_t size) {
     Le32(h, static_cast<std::uint32_t>(e.csize));
     Le32(h, static_cast<std::uint32_t>(e.usize));
   }
-  if (::pwrite(file_.Fd(), h.data(), h.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(h.size()))
+  if (!os::WriteAllAt(file_.Fd(), h, at))
     throw std::system_error(errno, std::generic_category(), "Cannot write " + file_.Target().string());
 }
 

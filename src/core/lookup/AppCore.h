@@ -20,6 +20,13 @@ namespace phoneloc {
 
 inline constexpr char kDatabaseFile[] = "Data.mdb";
 
+// The database the program reads: in an installed copy the one the user
+// imported, when there is one; else Data.mdb in the application folder.
+std::filesystem::path DatabaseIn(const std::filesystem::path& appDir);
+// Where a database the user imports goes: over Data.mdb in the application
+// folder, or into the user's data folder (made when missing) when installed.
+std::filesystem::path ImportTargetIn(const std::filesystem::path& appDir);
+
 class AppCore {
  public:
   AppCore(std::filesystem::path appDir, Reporter& reporter);

@@ -371,7 +371,9 @@ TEST(XlsxScanner, AgreesWithExpatOnEveryKindOfMarkup) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string bytes = Workbook(cases[i].sheet, sst);
     ExpectSameReading(bytes, "case " + std::to_string(i));
-    if (cases[i].a1) EXPECT_EQ(ReadXlsxBytes(bytes).Cell(1, 1), cases[i].a1) << "case " << i;
+    if (cases[i].a1) {
+      EXPECT_EQ(ReadXlsxBytes(bytes).Cell(1, 1), cases[i].a1) << "case " << i;
+    }
   }
   // The shared strings go through the scanner too.
   const std::string one = sheet("<c r=\"A1\" t=\"s\"><v>1</v></c>");
