@@ -55,7 +55,8 @@ struct Installed {
     fs::create_directory(root / "home");
     ::setenv("HOME", (root / "home").c_str(), 1);
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) ::unsetenv(v);
-    ok = Run(PHONELOC_CMAKE_COMMAND, {"cmake", "--install", PHONELOC_BUILD_DIR, "--prefix", (root / "usr").string()}) == 0;
+    ok = Run(PHONELOC_CMAKE_COMMAND, {"cmake", "--install", PHONELOC_BUILD_DIR, "--prefix", (root / "usr").string()}) ==
+         0;
   }
   ~Installed() {
     std::error_code ec;

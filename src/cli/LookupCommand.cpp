@@ -40,18 +40,14 @@ class InputLines {
     }
   }
 
- // A line that Next gave, as UTF-8. Safe on any thread once the first line
+  // A line that Next gave, as UTF-8. Safe on any thread once the first line
   // is known.
   std::string Decode(std::string_view bytes) const {
     switch (mode_) {
-      case Mode::Bytes:
-        return DecodeLine(bytes);
-      case Mode::Utf8Bom:
-        return DecodeLine(bytes, true);
-      case Mode::Utf16LE:
-        return DecodeText("\xFF\xFE" + std::string(bytes));
-      case Mode::Utf16BE:
-        return DecodeText("\xFE\xFF" + std::string(bytes));
+      case Mode::Bytes: return DecodeLine(bytes);
+      case Mode::Utf8Bom: return DecodeLine(bytes, true);
+      case Mode::Utf16LE: return DecodeText("\xFF\xFE" + std::string(bytes));
+      case Mode::Utf16BE: return DecodeText("\xFE\xFF" + std::string(bytes));
     }
     return std::string(bytes);
   }
@@ -187,7 +183,8 @@ void AppendResult(std::string& out, const LocationTable& table, std::string_view
       AppendOnOneLine(out, table.Field(m.index, f));
     }
     out += '\t';
-    AppendOnOneLine(out, m.IsLandline() ? std::string_view(kLandlineCardType) : table.Field(m.index, LocField::RunComp));
+    AppendOnOneLine(out,
+                    m.IsLandline() ? std::string_view(kLandlineCardType) : table.Field(m.index, LocField::RunComp));
   } else {
     out += "\t\t\t\t\t";
     out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);

@@ -295,8 +295,8 @@ TEST_F(DbCommandTest, WrongUsageAndUnreadableDatabases) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "out.csv"));
   }
   Result help = Run({"--help"});
-  for (const char* usageLine : {"db import SOURCE... [-o OUT] [--date TEXT]", "db info [--db PATH]",
-                                "db export [--db PATH] -o FILE.csv"})
+  for (const char* usageLine :
+       {"db import SOURCE... [-o OUT] [--date TEXT]", "db info [--db PATH]", "db export [--db PATH] -o FILE.csv"})
     EXPECT_NE(help.out.find(usageLine), std::string::npos) << usageLine;
 }
 

@@ -35,7 +35,8 @@ TEST_F(LookupCommandTest, PrintsOneTabSeparatedLinePerArgument) {
 // cut it: the same number gives the same texts everywhere.
 TEST_F(LookupCommandTest, LongValuesAreCutToTheColumnAsInTheBatch) {
   std::filesystem::remove(dir_ / "Data.mdb");
-  test::MakeTestDatabase(dir_ / "Data.mdb", {{"1380013", "北京", "一二三四五六七八九十甲乙", "010", "100000", "中国移动"}});
+  test::MakeTestDatabase(dir_ / "Data.mdb",
+                         {{"1380013", "北京", "一二三四五六七八九十甲乙", "010", "100000", "中国移动"}});
   Result r = Run({"lookup", "13800138000"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "13800138000\t北京\t一二三四五六七八九十\t010\t100000\t中国移动\n");
@@ -171,8 +172,10 @@ TEST_F(LookupCommandTest, StandardInputIsAnsweredLineByLine) {
 // answer must be the one the same number gets alone, in the input's order,
 // whatever its encoding.
 TEST_F(LookupCommandTest, LongInputKeepsItsOrderAndAnswers) {
-  const std::vector<std::string> kinds = {"13800138000", "0519-1234567", "nope", "13000001234", "13000011234",
-                                          "+86 192 1234 5678", "", "\xB1\xB1\xBE\xA9 13800138000", "１３８００１３８０００"};
+  const std::vector<std::string> kinds = {
+      "13800138000",           "0519-1234567",      "nope", "13000001234",
+      "13000011234",           "+86 192 1234 5678", "",     "\xB1\xB1\xBE\xA9 13800138000",
+      "１３８００１３８０００"};
   std::string input;
   std::vector<std::string> numbers;
   for (std::size_t i = 0; i < 70000; ++i) {

@@ -126,7 +126,8 @@ TEST_F(InstalledTreeTest, TheInstalledCommandLineReadsTheShippedFilesAndWritesOn
 
   // An import without -o goes to ~/.local/share/phoneloc and from then on
   // is read instead of the shipped database.
-  WriteFile(dir / "fix.csv", "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1380013,上海,上海,021,200000,中国移动\r\n");
+  WriteFile(dir / "fix.csv",
+            "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1380013,上海,上海,021,200000,中国移动\r\n");
   r = RunProgram(Cli(), {"phoneloc-cli", "db", "import", (dir / "fix.csv").string(), "--date", "2027-01-01"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::is_regular_file(home.Data() / "Data.mdb"));
@@ -155,7 +156,8 @@ TEST_F(InstalledTreeTest, APortableCopyKeepsEverythingBesideTheProgram) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "13800138000\t北京\t北京\t中国移动\n");
 
-  WriteFile(dir / "fix.csv", "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1380013,上海,上海,021,200000,中国移动\r\n");
+  WriteFile(dir / "fix.csv",
+            "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1380013,上海,上海,021,200000,中国移动\r\n");
   r = RunProgram(app / "phoneloc-cli", {"phoneloc-cli", "db", "import", (dir / "fix.csv").string()});
   ASSERT_EQ(r.code, 0) << r.err;
   r = RunProgram(app / "phoneloc-cli", {"phoneloc-cli", "lookup", "13800138000"});
@@ -174,7 +176,8 @@ TEST_F(InstalledTreeTest, AReadOnlyCopyRunsInstalledForAUserWithoutWriteAccess) 
   fs::create_directory(app);
   for (const char* name : {"Data.mdb", "Data.mdb.cache"}) fs::copy_file(Shared() / name, app / name);
   fs::copy_file(Cli(), app / "phoneloc-cli");
-  WriteFile(dir / "fix.csv", "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1380013,上海,上海,021,200000,中国移动\r\n");
+  WriteFile(dir / "fix.csv",
+            "NUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1380013,上海,上海,021,200000,中国移动\r\n");
   MakeReadOnly(app);
   fs::create_directory(dir / "home");
   OpenToEveryone(dir / "home");

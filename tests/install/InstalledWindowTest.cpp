@@ -99,9 +99,10 @@ class InstalledWindowTest : public QObject {
     phoneloc::test::UserHome home(user / "home");
     phoneloc::KeepFolders(phoneloc::InstalledFolders(folder.path()));
     const std::string before = phoneloc::test::Snapshot(folder.path());
-    RunThrough(folder, {home.State() / "ErrorLog.txt", home.Config() / "config.ini", home.Data() / "Data.mdb",
-                        folder / "config.ini"},
-               user.path());
+    RunThrough(
+        folder,
+        {home.State() / "ErrorLog.txt", home.Config() / "config.ini", home.Data() / "Data.mdb", folder / "config.ini"},
+        user.path());
     phoneloc::ForgetFolders(folder.path());
     QCOMPARE(phoneloc::test::Snapshot(folder.path()), before);
   }

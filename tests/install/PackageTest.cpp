@@ -52,8 +52,8 @@ TEST(PackageTest, TheDebianPackageDependsOnDebianPackagesAndRunsUnpackedReadOnly
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   TempDir dir;
   OpenToEveryone(dir.path());
-  RunResult r = RunProgram(PHONELOC_CPACK_COMMAND, {"cpack", "--config", PHONELOC_BUILD_DIR "/CPackConfig.cmake",
-                                                    "-G", "DEB", "-B", (dir / "package").string()});
+  RunResult r = RunProgram(PHONELOC_CPACK_COMMAND, {"cpack", "--config", PHONELOC_BUILD_DIR "/CPackConfig.cmake", "-G",
+                                                    "DEB", "-B", (dir / "package").string()});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   fs::path deb;
   for (const auto& e : fs::directory_iterator(dir / "package"))
@@ -90,7 +90,8 @@ TEST(PackageTest, TheDebianPackageDependsOnDebianPackagesAndRunsUnpackedReadOnly
     if (fs::exists(home.Cache())) out += "a snapshot was written to the user's cache";
     return out;
   });
-  EXPECT_EQ(result, "0:13800138000\t北京\t北京\t010\t100000\t中国移动\n0519-88888888\t江苏\t常州\t0519\t213000\t固话号码\n");
+  EXPECT_EQ(result,
+            "0:13800138000\t北京\t北京\t010\t100000\t中国移动\n0519-88888888\t江苏\t常州\t0519\t213000\t固话号码\n");
   EXPECT_EQ(Snapshot(root), before);
 }
 

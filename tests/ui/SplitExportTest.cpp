@@ -131,8 +131,7 @@ class SplitExportTest : public QObject {
     // Grouped by province to .csv: a file per province, the largest first.
     FileDialogs::SetNextFileName(PathIn(folder, "名单.csv"), 5, 1);
     ClickExport(*w);
-    QCOMPARE(FileDialogs::LastRequest()->choiceEntries,
-             (QStringList{"不分组", "按省份", "按城市", "按卡类型"}));
+    QCOMPARE(FileDialogs::LastRequest()->choiceEntries, (QStringList{"不分组", "按省份", "按城市", "按卡类型"}));
     QVERIFY2(LastBoxText().startsWith(QStringLiteral("恭喜，资料导出成功！共3组")), qPrintable(LastBoxText()));
     QVERIFY(LastBoxText().contains(QStringLiteral("已导出筛选后的 6 / 9 行")));
     QVERIFY(!std::filesystem::exists(folder / "名单.csv"));
@@ -180,7 +179,7 @@ class SplitExportTest : public QObject {
       auto* choice = dlg->findChild<QComboBox*>(QStringLiteral("cboChoice"));
       if (!choice) return dlg->reject();
       for (int i = 0; i < choice->count(); ++i) entries << choice->itemText(i);
-      choice->setCurrentIndex(3);  // 按卡类型
+      choice->setCurrentIndex(3);                          // 按卡类型
       dlg->selectNameFilter(dlg->nameFilters().value(4));  // .xlsx
       // Typed into the name box, as a user does.
       auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -192,8 +191,7 @@ class SplitExportTest : public QObject {
     QCOMPARE(entries, (QStringList{"不分组", "按省份", "按城市", "按卡类型"}));
     QVERIFY2(LastBoxText().startsWith(QStringLiteral("恭喜，资料导出成功！共4组")), qPrintable(LastBoxText()));
     // 中国移动 4, 中国电信 2, 未知 2 (95588, abc), 固话号码 1: the sheets add up.
-    QCOMPARE(XlsxSheets(folder / "卡.xlsx"),
-             (QStringList{"中国移动:5", "中国电信:3", "未知:3", "固话号码:2"}));
+    QCOMPARE(XlsxSheets(folder / "卡.xlsx"), (QStringList{"中国移动:5", "中国电信:3", "未知:3", "固话号码:2"}));
     const std::string header = folder.Read("卡.xlsx");
     QVERIFY(!header.empty());
     CloseMainWindow(w);

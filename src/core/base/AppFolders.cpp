@@ -43,14 +43,10 @@ Kept& KeptFolders() {
 
 const std::filesystem::path& AppFolders::Of(UserFolder kind) const {
   switch (kind) {
-    case UserFolder::Config:
-      return config;
-    case UserFolder::State:
-      return state;
-    case UserFolder::Data:
-      return data;
-    case UserFolder::Cache:
-      return cache;
+    case UserFolder::Config: return config;
+    case UserFolder::State: return state;
+    case UserFolder::Data: return data;
+    case UserFolder::Cache: return cache;
   }
   return app;
 }
@@ -69,8 +65,7 @@ AppFolders InstalledFolders(const std::filesystem::path& app) {
 AppFolders DecideFolders(const std::filesystem::path& app) {
   // Only a folder that is there and refuses writing makes an installed
   // copy; a missing one stays portable, and the first write says so.
-  if (os::RefusesWriting(app))
-    return InstalledFolders(app);
+  if (os::RefusesWriting(app)) return InstalledFolders(app);
   AppFolders f;
   f.app = f.config = f.state = f.data = f.cache = Key(app);
   return f;

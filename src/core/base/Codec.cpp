@@ -120,9 +120,9 @@ std::string DecodeUtf16(std::string_view s, bool bigEndian) {
   std::size_t i = 0;
   char16_t pending = 0;
   for (; i + 1 < s.size(); i += 2) {
-    const char16_t u = bigEndian ? static_cast<char16_t>(static_cast<unsigned char>(s[i]) << 8 |
-                                                         static_cast<unsigned char>(s[i + 1]))
-                                 : static_cast<char16_t>(le::U16(s.data() + i));
+    const char16_t u =
+        bigEndian ? static_cast<char16_t>(static_cast<unsigned char>(s[i]) << 8 | static_cast<unsigned char>(s[i + 1]))
+                  : static_cast<char16_t>(le::U16(s.data() + i));
     AppendUtf16(out, u, pending);
   }
   FlushUtf16(out, pending);
@@ -153,10 +153,8 @@ void AppendUtf16(std::string& out, char16_t unit, char16_t& pendingHigh) {
     AppendUtf8(out, 0xFFFD);
     pendingHigh = 0;
   }
-  if (unit >= 0xD800 && unit <= 0xDBFF)
-    pendingHigh = unit;
-  else
-    AppendUtf8(out, unit);  // a lone low surrogate becomes U+FFFD there
+  if (unit >= 0xD800 && unit <= 0xDBFF) pendingHigh = unit;
+  else AppendUtf8(out, unit);  // a lone low surrogate becomes U+FFFD there
 }
 
 void FlushUtf16(std::string& out, char16_t& pendingHigh) {

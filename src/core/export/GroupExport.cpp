@@ -77,10 +77,8 @@ std::string SheetBase(std::string_view group) {
     const char32_t cp = exporting::NextCodePoint(group, i);
     if (cp < 0x20 || cp == '[' || cp == ']' || cp == ':' || cp == '*' || cp == '?' || cp == '/' || cp == '\\')
       name += '_';
-    else if (cp == 0xFFFD || cp == 0xFFFE || cp == 0xFFFF)
-      name += '_';
-    else
-      name.append(group.substr(start, i - start));
+    else if (cp == 0xFFFD || cp == 0xFFFE || cp == 0xFFFF) name += '_';
+    else name.append(group.substr(start, i - start));
   }
   while (!name.empty() && name.front() == '\'') name.erase(0, 1);
   while (!name.empty() && name.back() == '\'') name.pop_back();
@@ -95,9 +93,15 @@ std::string FileBase(std::string_view group) {
     const std::size_t start = i;
     const char32_t cp = exporting::NextCodePoint(group, i);
     switch (cp) {
-      case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        name += '_';
-        break;
+      case '/':
+      case '\\':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|': name += '_'; break;
       default:
         if (cp < 0x20 || cp == 0xFFFD) name += '_';
         else name.append(group.substr(start, i - start));
@@ -125,8 +129,8 @@ void CheckWritable(const std::filesystem::path& file) {
     RefuseName(file, "已有同名的文件夹或设备。");
 }
 
-void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> groups,
-                   const std::filesystem::path& file, ExportFormat format, GroupSource::Counter& counter) {
+void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> groups, const std::filesystem::path& file,
+                   ExportFormat format, GroupSource::Counter& counter) {
   const std::size_t perSheet = format == ExportFormat::Xls ? kXlsDataRowsPerSheet : kXlsxDataRowsPerSheet;
   // A group longer than a sheet goes on in sheets of its own; the names of
   // those come after the groups' names, so no group loses its own.
@@ -144,8 +148,7 @@ void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> grou
     do {
       const std::size_t count = std::min(perSheet, rows.size() - first);
       sources.emplace_back(source, rows.data() + first, count, counter);
-      sheetNames.push_back(part == 0 ? names[g]
-                                     : Unique(names[g], taken, kSheetNameUnits));
+      sheetNames.push_back(part == 0 ? names[g] : Unique(names[g], taken, kSheetNameUnits));
       first += count;
       ++part;
     } while (first < rows.size());

@@ -186,7 +186,8 @@ void AppendSst(OutBuffer& out, const StringPool& pool, std::uint32_t references)
     // A string's header never splits, and at least one character follows it.
     if (rec.Room() < 3 + charSize) rec.Continue();
     if (i % dsst == 0)
-      buckets.emplace_back(static_cast<std::uint32_t>(streamPos()), static_cast<std::uint16_t>(g.size() - rec.Header()));
+      buckets.emplace_back(static_cast<std::uint32_t>(streamPos()),
+                           static_cast<std::uint16_t>(g.size() - rec.Header()));
     Put16(g, static_cast<std::uint32_t>(units.size()));
     g.push_back(flags);
     for (std::size_t pos = 0; pos < units.size();) {
@@ -290,7 +291,8 @@ std::string GlobalsHead(const std::vector<std::string>& names, std::vector<std::
   std::vector<char16_t> units;
   for (const std::string& name : names) {
     sheetOffsetAt.push_back(g.size() + 4);  // filled in once the sheet is written
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     Record(g, kBoundSheet, Bytes([&](std::string& d) {
              Put32(d, 0);
              d.push_back(0);  // visible worksheet
@@ -464,7 +466,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
   AtomicFile f(file);
   OutBuffer out(f);
   out.Put(std::string(kSector, '\0'));  // the header, written last
-  out.Put(globals);  // at the start of the stream, where sheetOffsetAt counts from
+  out.Put(globals);                     // at the start of the stream, where sheetOffsetAt counts from
   AppendSst(out, pool, static_cast<std::uint32_t>(references));
   Record(out.Text(), kEof, {});
   std::vector<std::uint64_t> sheetOffsets;

@@ -389,7 +389,8 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
     cols = std::max(cols, p.source->ColumnCount());
     allRows += p.last - p.first;
   }
-  if (cols > kMaxCols) throw std::runtime_error("An .xlsx sheet holds at most " + std::to_string(kMaxCols) + " columns");
+  if (cols > kMaxCols)
+    throw std::runtime_error("An .xlsx sheet holds at most " + std::to_string(kMaxCols) + " columns");
 
   // First pass: the widest text of each column of each source, the bytes of
   // all texts and where each sheet has text.
@@ -403,7 +404,8 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
     Extent& e = extents[s];
     for (std::size_t c = 0; c < n; ++c)
       if (!source.Caption(c).empty()) e.Add(0, c);
-    const bool measured = std::any_of(widthsOf.begin(), widthsOf.end(), [&](const auto& w) { return w.first == p.source; });
+    const bool measured =
+        std::any_of(widthsOf.begin(), widthsOf.end(), [&](const auto& w) { return w.first == p.source; });
     std::vector<std::size_t> positions;
     if (!measured) {
       positions.assign(n, 0);
@@ -493,9 +495,11 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
       out += "</row>";
       deflater.MaybeSubmit();
     };
-    putRow(0, [&](std::size_t c) { return source.Caption(c); }, " s=\"1\"");
+    putRow(
+        0, [&](std::size_t c) { return source.Caption(c); }, " s=\"1\"");
     for (std::size_t r = p.first; r < p.last; ++r)
-      putRow(r - p.first + 1, [&](std::size_t c) { return source.Cell(r, c); }, "");
+      putRow(
+          r - p.first + 1, [&](std::size_t c) { return source.Cell(r, c); }, "");
     out += kSheetEnd;
     const auto [crc, size] = deflater.Finish();
     zip.End(crc, size);

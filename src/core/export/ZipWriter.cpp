@@ -114,7 +114,7 @@ void ZipWriter::Add(std::string_view name, std::string_view data, int level) {
   // A whole member at once: libdeflate, which is faster than zlib and packs
   // tighter, but cannot continue a stream.
   std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(libdeflate_alloc_compressor(level),
-                                                                            libdeflate_free_compressor);
+                                                                             libdeflate_free_compressor);
   if (!c) throw std::bad_alloc();
   std::string out(libdeflate_deflate_compress_bound(c.get(), data.size()), '\0');
   out.resize(libdeflate_deflate_compress(c.get(), data.data(), data.size(), out.data(), out.size()));

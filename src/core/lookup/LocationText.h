@@ -23,8 +23,7 @@ inline constexpr std::size_t kLocationFieldSize = 20;
 inline std::string_view LocationText(const LocationTable* locations, NumberMatch match, LocField field) {
   std::string_view v;
   switch (match.kind) {
-    case MatchKind::None:
-      return {};
+    case MatchKind::None: return {};
     case MatchKind::Segment:
       if (field != LocField::RunComp) return {};
       v = SegmentCardType(match.index);

@@ -22,8 +22,8 @@ constexpr CheckRule kRules[] = {
 #include "NumberCheckData.inc"
 };
 
-constexpr std::array<std::string_view, kNumberCheckCount> kCaptions = {
-    "手机", "固话", "服务号码", "位数不对", "号段不存在", "无效"};
+constexpr std::array<std::string_view, kNumberCheckCount> kCaptions = {"手机",     "固话",       "服务号码",
+                                                                       "位数不对", "号段不存在", "无效"};
 
 bool AllDigits(std::string_view s) {
   for (char c : s)

@@ -27,7 +27,6 @@ const char* SplitByCaption(SplitBy by);
 // order their first rows come; within a group the rows keep their order.
 // Rows are counted as positions in tableRows (or table rows for an empty
 // span), which is what the export source numbers them by.
-std::vector<ExportGroup> GroupRows(const ResultTable& table, SplitBy by,
-                                   std::span<const std::uint32_t> tableRows = {});
+std::vector<ExportGroup> GroupRows(const ResultTable& table, SplitBy by, std::span<const std::uint32_t> tableRows = {});
 
 }  // namespace phoneloc

@@ -264,9 +264,7 @@ class ScanSink : public XmlScanner::Sink {
   void Start(std::string_view uri, std::string_view local, const char** atts) override {
     h_.Start(OwnLocal(uri, local), atts);
   }
-  void End(std::string_view uri, std::string_view local) override {
-    h_.End(OwnLocal(uri, local));
-  }
+  void End(std::string_view uri, std::string_view local) override { h_.End(OwnLocal(uri, local)); }
   bool Collecting() const override { return h_.collecting; }
   void Text(std::string_view text) override { h_.Text(text); }
 

@@ -85,9 +85,8 @@ QStringList FileDialogs::GetOpenFileNames(QWidget* parent, const QString& filter
   return dlg.selectedFiles();
 }
 
-QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
-                                     const QString& initialPath, const QString& defaultSuffix,
-                                     int* selectedFilter, SaveChoice* choice) {
+QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter, const QString& initialPath,
+                                     const QString& defaultSuffix, int* selectedFilter, SaveChoice* choice) {
   g_last = FileDialogRequest{true, ToNameFilters(filter), initialPath, defaultSuffix,
                              choice ? choice->entries : QStringList()};
   if (g_primed) {

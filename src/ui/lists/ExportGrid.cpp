@@ -67,7 +67,8 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
   const GridExportSource source(grid, table);
   const ResultTableModel& model = *grid.Model();
   std::vector<std::uint32_t> shown(source.RowCount());
-  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = static_cast<std::uint32_t>(model.TableRow(static_cast<int>(i)));
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    shown[i] = static_cast<std::uint32_t>(model.TableRow(static_cast<int>(i)));
   const std::vector<phoneloc::ExportGroup> groups = phoneloc::GroupRows(table, splitBy, shown);
   const bool workbook = target.format == phoneloc::ExportFormat::Xls || target.format == phoneloc::ExportFormat::Xlsx;
   // The dialog asked about the name typed; the files written are others.
@@ -83,9 +84,10 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
   for (const auto& f : files) existing += std::filesystem::is_regular_file(f, ec) ? 1 : 0;
   if (workbook && target.file == chosenPath) existing = 0;  // the dialog asked about it
   if (existing > 0) {
-    const QString text = workbook ? QStringLiteral("%1 已存在。\r\n要替换它吗？")
-                                        .arg(QString::fromStdString(target.file.filename().string()))
-                                  : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(existing);
+    const QString text =
+        workbook
+            ? QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(QString::fromStdString(target.file.filename().string()))
+            : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(existing);
     if (!MessageBoxes::Ask(owner, text, QString::fromUtf8(kReplaceCaption))) return ExportOutcome::NotWritten;
   }
   std::size_t written = 0;
@@ -99,8 +101,9 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
                                        })
                   .size();
   });
-  QString text = workbook ? QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(groups.size())
-                          : QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(groups.size()).arg(written);
+  QString text = workbook
+                     ? QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(groups.size())
+                     : QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(groups.size()).arg(written);
   if (model.IsFiltered()) text += QStringLiteral("\r\n") + FilteredExportText(source.RowCount(), table.RowCount());
   reporter.ShowInfoBox(text.toStdString(), "提示");
   return model.IsFiltered() ? ExportOutcome::WrittenFiltered : ExportOutcome::Written;
@@ -126,9 +129,9 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
       FileDialogs::GetSaveFileName(owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
                                    QString::fromLatin1(kExportDefaultSuffix), &entry, &split);
   if (chosen.isEmpty()) return ExportOutcome::NotWritten;
-  const phoneloc::SplitBy splitBy =
-      split.selected > 0 && split.selected < static_cast<int>(std::size(kSplits)) ? kSplits[split.selected]
-                                                                                 : phoneloc::SplitBy::None;
+  const phoneloc::SplitBy splitBy = split.selected > 0 && split.selected < static_cast<int>(std::size(kSplits))
+                                        ? kSplits[split.selected]
+                                        : phoneloc::SplitBy::None;
   try {
     // The name decides the format; a name without a known extension gets the
     // format of the entry in use, with its extension added.

@@ -115,7 +115,10 @@ TEST(CodecTest, Utf16SurrogatesPairAcrossPieces) {
     std::vector<std::u16string> pieces;
     std::string want;
   } cases[] = {
-      {"pair in one piece", {u"a\U0001F600b"}, "a\xF0\x9F\x98\x80" "b"},
+      {"pair in one piece",
+       {u"a\U0001F600b"},
+       "a\xF0\x9F\x98\x80"
+       "b"},
       {"pair split", {u"a\xD83D", u"\xDE00"}, "a\xF0\x9F\x98\x80"},
       {"high then letter", {u"\xD83Dx"}, "\xEF\xBF\xBDx"},
       {"high then high", {u"\xD83D\xD83D\xDE00"}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},

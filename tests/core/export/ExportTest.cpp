@@ -630,10 +630,8 @@ TEST(XlsxWriterTest, LongSheetReadsBackInEveryReader) {
   const std::string places[] = {"北京", "上海", "广东 深圳", " 前后有空格 ", "a&b<c>", "_x0041_ 字面", "tab\there"};
   Rows rows;
   for (std::size_t i = 0; i < 60000; ++i) {
-    rows.push_back({std::to_string(13000000000ULL + (i * 7919) % 900000000),
-                    places[i % 7],
-                    i % 5 == 0 ? "" : "中国移动",
-                    i % 1000 == 3 ? "cr\rline\x01" : "客户" + std::to_string(i)});
+    rows.push_back({std::to_string(13000000000ULL + (i * 7919) % 900000000), places[i % 7],
+                    i % 5 == 0 ? "" : "中国移动", i % 1000 == 3 ? "cr\rline\x01" : "客户" + std::to_string(i)});
   }
   const TableSource src({"手机号码", "归属地", "卡类型", "备注"}, rows);
   test::TempDir dir;
@@ -700,13 +698,14 @@ TEST(XlsxWriterTest, ZipWithThe64BitExtensionReadsBack) {
       f.Commit();
     }
     // Each member against its text, CRC-32 checked by the reader as it reads.
-    const std::string cmd = "/usr/bin/python3 -c 'import zipfile,sys\n"
-                            "z = zipfile.ZipFile(sys.argv[1])\n"
-                            "assert z.testzip() is None\n"
-                            "assert z.read(\"small.txt\") == \"hello, 你好\".encode()\n"
-                            "assert z.read(\"big.xml\") == open(sys.argv[2], \"rb\").read()\n"
-                            "assert [i.filename for i in z.infolist()] == [\"small.txt\", \"big.xml\"]' '" +
-                            file.string() + "' '" + (dir / "big.txt").string() + "'";
+    const std::string cmd =
+        "/usr/bin/python3 -c 'import zipfile,sys\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "assert z.read(\"small.txt\") == \"hello, 你好\".encode()\n"
+        "assert z.read(\"big.xml\") == open(sys.argv[2], \"rb\").read()\n"
+        "assert [i.filename for i in z.infolist()] == [\"small.txt\", \"big.xml\"]' '" +
+        file.string() + "' '" + (dir / "big.txt").string() + "'";
     test::WriteFile(dir / "big.txt", big);
     EXPECT_EQ(std::system(cmd.c_str()), 0) << (zip64 ? "with" : "without") << " the 64-bit extension";
   }

@@ -76,9 +76,17 @@ TEST(GroupNamesTest, SheetNamesFollowExcelsRules) {
   const std::vector<std::string> groups = {
       "广东", "", "a[b]:c*d?e/f\\g", longName, longName, "'引号'", "History", "abc", "ABC", "广东", "未知"};
   const std::vector<std::string> names = WorkbookSheetNames(groups);
-  const std::vector<std::string> expected = {
-      "广东", "未知", "a_b__c_d_e_f_g", std::string(31, 'x'), std::string(27, 'x') + " (2)", "引号", "History_",
-      "abc", "ABC (2)", "广东 (2)", "未知 (2)"};
+  const std::vector<std::string> expected = {"广东",
+                                             "未知",
+                                             "a_b__c_d_e_f_g",
+                                             std::string(31, 'x'),
+                                             std::string(27, 'x') + " (2)",
+                                             "引号",
+                                             "History_",
+                                             "abc",
+                                             "ABC (2)",
+                                             "广东 (2)",
+                                             "未知 (2)"};
   EXPECT_EQ(names, expected);
 }
 
@@ -134,8 +142,8 @@ TEST_F(GroupExportTest, GroupsAreLargestFirstAndAddUpToTheWhole) {
   // Card types: a fixed-line number's is 固话号码, the segment's row has its own.
   std::map<std::string, std::size_t> cards;
   for (const ExportGroup& g : GroupRows(table_, SplitBy::CardType)) cards[g.name] = g.rows.size();
-  EXPECT_EQ(cards, (std::map<std::string, std::size_t>{
-                       {"中国移动", 4}, {"中国电信", 3}, {"固话号码", 1}, {"未知", 2}}));
+  EXPECT_EQ(cards,
+            (std::map<std::string, std::size_t>{{"中国移动", 4}, {"中国电信", 3}, {"固话号码", 1}, {"未知", 2}}));
   // The rows in a given order are numbered by their position in it.
   const std::vector<std::uint32_t> shown = {7, 2, 0};
   const auto ordered = GroupRows(table_, SplitBy::City, shown);

@@ -205,7 +205,8 @@ TEST(ParallelLoadTest, DeclinesWhatItCannotSplitSafely) {
 TEST(LocationTextTest, EachKindOfMatchShowsItsColumns) {
   test::TempDir dir;
   // Twelve characters take 24 positions: cut to the column's 20.
-  test::MakeTestDatabase(dir / "Data.mdb", {{"1380013", "北京", "一二三四五六七八九十甲乙", "010", "100000", "中国移动"}});
+  test::MakeTestDatabase(dir / "Data.mdb",
+                         {{"1380013", "北京", "一二三四五六七八九十甲乙", "010", "100000", "中国移动"}});
   DBConnection c;
   c.Open(dir / "Data.mdb");
   LocationTable t;

@@ -24,31 +24,33 @@ struct CheckCase {
 // 1330755 and the area codes 010, 0519, 0531, 0755.
 constexpr CheckCase kCases[] = {
     {"13800138000", "手机"},
-    {"１３８００１３８０００", "手机"},          // full-width digits
-    {"+86 138-0013-8000", "手机"},               // country code, dashes
-    {"(138)0013 8000", "手机"},                  // brackets and blanks
+    {"１３８００１３８０００", "手机"},  // full-width digits
+    {"+86 138-0013-8000", "手机"},       // country code, dashes
+    {"(138)0013 8000", "手机"},          // brackets and blanks
     {"0086 13800138000", "手机"},
-    {"17951 13800138000", "手机"},               // a carrier's call prefix
-    {"\xE2\x80\x8B" "13800138000\t", "手机"},    // zero-width space, tab
-    {"19912345678", "手机"},                     // segment in use, prefix not in the database
-    {"1400123456789", "手机"},                   // a 13-digit machine-to-machine number
-    {"1380013800", "位数不对"},                  // a digit short
-    {"138001380001", "位数不对"},                // a digit too many
+    {"17951 13800138000", "手机"},  // a carrier's call prefix
+    {"\xE2\x80\x8B"
+     "13800138000\t",
+     "手机"},                      // zero-width space, tab
+    {"19912345678", "手机"},       // segment in use, prefix not in the database
+    {"1400123456789", "手机"},     // a 13-digit machine-to-machine number
+    {"1380013800", "位数不对"},    // a digit short
+    {"138001380001", "位数不对"},  // a digit too many
     {"1391234", "位数不对"},
-    {"14212345678", "号段不存在"},               // 142 was never given out
+    {"14212345678", "号段不存在"},  // 142 was never given out
     {"16012345678", "号段不存在"},
     {"12345678901", "号段不存在"},
     {"0755-12345678", "固话"},
-    {"0755 1234567", "固话"},                    // seven digits after a four-digit code
-    {"（0519）８８８８８８８８", "固话"},        // full-width brackets and digits
+    {"0755 1234567", "固话"},              // seven digits after a four-digit code
+    {"（0519）８８８８８８８８", "固话"},  // full-width brackets and digits
     {"010-12345678", "固话"},
-    {"+86 10 1234 5678", "固话"},                // trunk zero put back after +86
+    {"+86 10 1234 5678", "固话"},  // trunk zero put back after +86
     {"+86-755-12345678", "固话"},
-    {"010-1234567", "位数不对"},                 // a three-digit code needs eight
+    {"010-1234567", "位数不对"},  // a three-digit code needs eight
     {"0755-123456789", "位数不对"},
     {"0755-123456", "位数不对"},
     {"0755", "位数不对"},
-    {"0999-1234567", "无效"},                    // an area code the database lacks
+    {"0999-1234567", "无效"},  // an area code the database lacks
     {"4008001234", "服务号码"},
     {"400-800-1234", "服务号码"},
     {"800 810 8888", "服务号码"},
@@ -57,7 +59,7 @@ constexpr CheckCase kCases[] = {
     {"10086", "服务号码"},
     {"12345", "服务号码"},
     {"110", "服务号码"},
-    {"400800123", "无效"},                       // a 400 number a digit short
+    {"400800123", "无效"},  // a 400 number a digit short
     {"9558", "无效"},
     {"", "无效"},
     {"   ", "无效"},
@@ -124,7 +126,8 @@ TEST_F(NumberCheckTest, ColumnFollowsTheRowsThroughDeduplication) {
   RunMemo(memo, true);
   ASSERT_EQ(table_.RowCount(), std::size(kCases));
   const int col = table_.FieldIndex("NUMCHECK");
-  for (std::size_t r = 0; r < std::size(kCases); ++r) EXPECT_EQ(table_.Value(r, col), kCases[r].check) << kCases[r].input;
+  for (std::size_t r = 0; r < std::size(kCases); ++r)
+    EXPECT_EQ(table_.Value(r, col), kCases[r].check) << kCases[r].input;
 
   // Removing rows keeps each row's value with it.
   std::vector<bool> remove(table_.RowCount(), false);

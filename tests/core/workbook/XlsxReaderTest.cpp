@@ -288,16 +288,23 @@ std::string Workbook(const std::string& sheet, const std::string& shared) {
   {
     AtomicFile f(dir / "w.xlsx");
     exporting::ZipWriter zip(f, false);
-    zip.Add("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                           "</Relationships>");
+    zip.Add("_rels/.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"" +
+                rel +
+                "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                "</Relationships>");
     zip.Add("xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
                                    "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     zip.Add("xl/_rels/workbook.xml.rels",
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-            "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-            "</Relationships>");
+            "<Relationship Id=\"rId1\" Type=\"" +
+                rel +
+                "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                "<Relationship Id=\"rId2\" Type=\"" +
+                rel +
+                "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                "</Relationships>");
     zip.Add("xl/sharedStrings.xml", shared);
     zip.Add("xl/worksheets/sheet1.xml", sheet);
     zip.Finish();
@@ -311,8 +318,12 @@ std::string Workbook(const std::string& sheet, const std::string& shared) {
 // error, and the valid cases their texts.
 TEST(XlsxScanner, AgreesWithExpatOnEveryKindOfMarkup) {
   const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-  const std::string sst = "<sst " + ns + "><si><t>共享</t></si><si><r><t>ri</t></r><r><rPr/><t xml:space=\"preserve\">ch </t></r></si></sst>";
-  auto sheet = [&](const std::string& cells) { return "<worksheet " + ns + "><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>"; };
+  const std::string sst =
+      "<sst " + ns +
+      "><si><t>共享</t></si><si><r><t>ri</t></r><r><rPr/><t xml:space=\"preserve\">ch </t></r></si></sst>";
+  auto sheet = [&](const std::string& cells) {
+    return "<worksheet " + ns + "><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>";
+  };
   const std::string inl = "<c r=\"A1\" t=\"inlineStr\"><is><t>";
   const std::string end = "</t></is></c>";
   struct Case {
@@ -321,12 +332,17 @@ TEST(XlsxScanner, AgreesWithExpatOnEveryKindOfMarkup) {
   };
   const std::vector<Case> cases = {
       {sheet("<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"), "共享"},
-      {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + sheet("<c r='A1' t = 'inlineStr' ><is><t>q</t></is></c >"), "q"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" +
+           sheet("<c r='A1' t = 'inlineStr' ><is><t>q</t></is></c >"),
+       "q"},
       {sheet(inl + "a&amp;b&#x4E2D;&#20013;&lt;&gt;&quot;&apos;&#13;" + end), "a&b中中<>\"'\r"},
       {"<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData><x:row r=\"1\">"
-       "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>", "p"},
-      {"<worksheet " + ns + " xmlns:y=\"urn:other\"><sheetData><row r=\"1\"><y:c r=\"A1\"><v>1</v></y:c><c r=\"B1\"><v>2</v></c>"
-       "</row></sheetData></worksheet>", ""},
+       "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>",
+       "p"},
+      {"<worksheet " + ns +
+           " xmlns:y=\"urn:other\"><sheetData><row r=\"1\"><y:c r=\"A1\"><v>1</v></y:c><c r=\"B1\"><v>2</v></c>"
+           "</row></sheetData></worksheet>",
+       ""},
       {sheet("<c r=\"A1\" t=\"inlineStr\" z=\"a>b\" xml:space=\"preserve\"><is><t> x\ty\n</t></is></c>"), " x\ty\n"},
       {sheet("<c r=\"A1\"/><c r=\"B1\"><v>7</v></c>"), ""},
       {sheet("<!-- note --><c r=\"A1\"><v>1</v></c>"), "1"},
@@ -334,7 +350,10 @@ TEST(XlsxScanner, AgreesWithExpatOnEveryKindOfMarkup) {
       {sheet(inl + "a\r\nb" + end), "a\nb"},
       {sheet("<c r=\"A1\" t=\"inlineStr\" z=\"a\tb\"><is><t>v</t></is></c>"), "v"},
       {sheet("<c r=\"A1\" xmlns:k=\"urn:k\"><v>5</v></c>"), "5"},
-      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xE9</t></is></c></row></sheetData></worksheet>", "é"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet " + ns +
+           "><sheetData><row r=\"1\"><c r=\"A1\" "
+           "t=\"inlineStr\"><is><t>\xE9</t></is></c></row></sheetData></worksheet>",
+       "é"},
       {"\xEF\xBB\xBF" + sheet("<c r=\"A1\"><v>3</v></c>"), "3"},
       {sheet(inl + "&#x10FFFF;" + end), "\xF4\x8F\xBF\xBF"},
       {sheet("<c r=\"A1\"><v>1</v></d>"), nullptr},
@@ -365,8 +384,15 @@ TEST(XlsxScanner, AgreesWithExpatOnEveryKindOfMarkup) {
       {"<worksheet " + ns + " " + ns + "><sheetData/></worksheet>", nullptr},
       {sheet("<\xC3\xA9/><c r=\"A1\"><v>1</v></c>"), nullptr},
       {sheet("<1a/><c r=\"A1\"><v>1</v></c>"), nullptr},
-      {sheet("<c r=\"A1\"><v>1</v></c") , nullptr},
-      {sheet(std::string(300 * 3, ' ').replace(0, 0, "") + [] { std::string d; for (int i = 0; i < 300; ++i) d += "<d>"; for (int i = 0; i < 300; ++i) d += "</d>"; return d; }()), nullptr},
+      {sheet("<c r=\"A1\"><v>1</v></c"), nullptr},
+      {sheet(std::string(300 * 3, ' ').replace(0, 0, "") +
+             [] {
+               std::string d;
+               for (int i = 0; i < 300; ++i) d += "<d>";
+               for (int i = 0; i < 300; ++i) d += "</d>";
+               return d;
+             }()),
+       nullptr},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string bytes = Workbook(cases[i].sheet, sst);
