@@ -189,24 +189,47 @@ void AppendResult(std::string& out, AppCore& core, std::string_view number) {
 }
 
 // The same for any thread: the table is only read, and the answer does not
-// go through the core's current row.
-void AppendResult(std::string& out, const LocationTable& table, std::string_view number) {
-  AppendOnOneLine(out, number);
-  const NumberMatch m = LookupNumber(table, number);
-  if (m.HasRow()) {
-    for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
-      out += '\t';
-      AppendOnOneLine(out, table.Field(m.index, f));
+// go through the core's current row. The fields of each combination of the
+// table go out as one text made once (with the card type of the row, or
+// for a fixed line its own), not field by field.
+class TableAnswers {
+ public:
+  explicit TableAnswers(const LocationTable& table) : table_(table) {
+    const std::size_t n = table.CombinationCount();
+    mobile_.resize(n);
+    landline_.resize(n);
+    for (std::size_t c = 0; c < n; ++c) {
+      std::string head;
+      for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
+        head += '\t';
+        AppendOnOneLine(head, table.CombinationField(c, f));
+      }
+      mobile_[c] = head + '\t';
+      AppendOnOneLine(mobile_[c], table.CombinationField(c, LocField::RunComp));
+      mobile_[c] += '\n';
+      landline_[c] = head + '\t';
+      AppendOnOneLine(landline_[c], kLandlineCardType);
+      landline_[c] += '\n';
     }
-    out += '\t';
-    AppendOnOneLine(out,
-                    m.IsLandline() ? std::string_view(kLandlineCardType) : table.Field(m.index, LocField::RunComp));
-  } else {
-    out += "\t\t\t\t\t";
-    out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
   }
-  out += '\n';
-}
+
+  void Append(std::string& out, std::string_view number) const {
+    AppendOnOneLine(out, number);
+    const NumberMatch m = LookupNumber(table_, number);
+    if (m.HasRow()) {
+      const std::size_t c = table_.CombinationOf(m.index);
+      out += m.IsLandline() ? landline_[c] : mobile_[c];
+    } else {
+      out += "\t\t\t\t\t";
+      out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
+      out += '\n';
+    }
+  }
+
+ private:
+  const LocationTable& table_;
+  std::vector<std::string> mobile_, landline_;
+};
 
 // The lines of standard input pass through a pipeline of chunks. This
 // thread reads the input and cuts it into chunks; a second thread answers
@@ -222,7 +245,7 @@ class Pipeline {
   static constexpr std::size_t kChunks = 4;
 
   Pipeline(AppCore& core, const InputLines& lines, std::ostream& out)
-      : core_(core), lines_(lines), out_(out), shared_(core.Locations.IsOpen()) {
+      : core_(core), lines_(lines), out_(out), shared_(core.Locations.IsOpen()), answers_(core.Locations) {
     chunks_.resize(kChunks);
     filling_ = &chunks_[0];
     filling_->state = State::Filling;
@@ -286,7 +309,7 @@ class Pipeline {
       // A closed table answers through the core, which notes that once; it
       // is used by one thread only then.
       if (shared_) {
-        AppendResult(c.out, core_.Locations, text);
+        answers_.Append(c.out, text);
       } else {
         AppendResult(c.out, core_, text);
       }
@@ -402,6 +425,7 @@ class Pipeline {
   const InputLines& lines_;
   std::ostream& out_;
   const bool shared_;  // the table is open: both threads may answer
+  const TableAnswers answers_;
   std::vector<Chunk> chunks_;
   Chunk* filling_ = nullptr;  // this thread's
   std::mutex mutex_;
