@@ -1,8 +1,13 @@
 #include "cli/LookupCommand.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <istream>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -30,9 +35,10 @@ class InputLines {
 
   explicit InputLines(std::istream& in) : in_(*in.rdbuf()) {}
 
-  // The bytes of the next line into line, for Decode; false at the end.
-  // beforeWait runs whenever the next read may have to wait for more input.
-  bool Next(std::string& line, const std::function<void()>& beforeWait) {
+  // The bytes of the next line, for Decode, valid until the next call;
+  // false at the end. beforeWait runs whenever the next read may have to
+  // wait for more input.
+  bool Next(std::string_view& line, const std::function<void()>& beforeWait) {
     if (!started_) Start(beforeWait);
     for (;;) {
       if (TakeLine(line, false)) return true;
@@ -40,16 +46,20 @@ class InputLines {
     }
   }
 
-  // A line that Next gave, as UTF-8. Safe on any thread once the first line
-  // is known.
-  std::string Decode(std::string_view bytes) const {
+  // A line that Next gave, as UTF-8: the bytes themselves when they are
+  // ASCII (the same in UTF-8 and GBK), else decoded into scratch. Safe on
+  // any thread once the first line is known.
+  std::string_view Decode(std::string_view bytes, std::string& scratch) const {
     switch (mode_) {
-      case Mode::Bytes: return DecodeLine(bytes);
-      case Mode::Utf8Bom: return DecodeLine(bytes, true);
-      case Mode::Utf16LE: return DecodeText("\xFF\xFE" + std::string(bytes));
-      case Mode::Utf16BE: return DecodeText("\xFE\xFF" + std::string(bytes));
+      case Mode::Bytes:
+      case Mode::Utf8Bom:
+        if (IsAscii(bytes)) return bytes;
+        scratch = DecodeLine(bytes, mode_ == Mode::Utf8Bom);
+        return scratch;
+      case Mode::Utf16LE: scratch = DecodeText("\xFF\xFE" + std::string(bytes)); return scratch;
+      case Mode::Utf16BE: scratch = DecodeText("\xFE\xFF" + std::string(bytes)); return scratch;
     }
-    return std::string(bytes);
+    return bytes;
   }
 
  private:
@@ -102,7 +112,7 @@ class InputLines {
 
   // The next whole line of what has arrived, or at the end of the input
   // the last one without its break.
-  bool TakeLine(std::string& line, bool atEnd) {
+  bool TakeLine(std::string_view& line, bool atEnd) {
     const std::size_t unit = Unit();
     for (;;) {
       if (afterCr_) {
@@ -147,7 +157,13 @@ class InputLines {
     }
   }
 
-  void Emit(std::string& line, std::size_t end) { line.assign(buf_, pos_, end - pos_); }
+  static bool IsAscii(std::string_view s) {
+    unsigned char any = 0;
+    for (char c : s) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+  }
+
+  void Emit(std::string_view& line, std::size_t end) { line = std::string_view(buf_).substr(pos_, end - pos_); }
 
   std::streambuf& in_;
   std::string buf_;
@@ -173,79 +189,253 @@ void AppendResult(std::string& out, AppCore& core, std::string_view number) {
 }
 
 // The same for any thread: the table is only read, and the answer does not
-// go through the core's current row.
-void AppendResult(std::string& out, const LocationTable& table, std::string_view number) {
-  AppendOnOneLine(out, number);
-  const NumberMatch m = LookupNumber(table, number);
-  if (m.HasRow()) {
-    for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
-      out += '\t';
-      AppendOnOneLine(out, table.Field(m.index, f));
-    }
-    out += '\t';
-    AppendOnOneLine(out,
-                    m.IsLandline() ? std::string_view(kLandlineCardType) : table.Field(m.index, LocField::RunComp));
-  } else {
-    out += "\t\t\t\t\t";
-    out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
-  }
-  out += '\n';
-}
-
-// Lines waiting for their answers. A large batch is shared with a second
-// thread, which answers its first half while this one answers the second;
-// the halves go out in the order of the input.
-class Batch {
+// go through the core's current row. The fields of each combination of the
+// table go out as one text made once (with the card type of the row, or
+// for a fixed line its own), not field by field.
+class TableAnswers {
  public:
-  static constexpr std::size_t kLines = 1 << 15;
-  static constexpr std::size_t kSplitFrom = 4096;
-
-  Batch(AppCore& core, const InputLines& lines) : core_(core), lines_(lines) { raw_.reserve(kLines); }
-  void Add(std::string& line) {
-    if (used_ == raw_.size()) raw_.emplace_back();
-    raw_[used_++].swap(line);
+  explicit TableAnswers(const LocationTable& table) : table_(table) {
+    const std::size_t n = table.CombinationCount();
+    mobile_.resize(n);
+    landline_.resize(n);
+    for (std::size_t c = 0; c < n; ++c) {
+      std::string head;
+      for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
+        head += '\t';
+        AppendOnOneLine(head, table.CombinationField(c, f));
+      }
+      mobile_[c] = head + '\t';
+      AppendOnOneLine(mobile_[c], table.CombinationField(c, LocField::RunComp));
+      mobile_[c] += '\n';
+      landline_[c] = head + '\t';
+      AppendOnOneLine(landline_[c], kLandlineCardType);
+      landline_[c] += '\n';
+    }
   }
-  bool Full() const { return used_ >= kLines; }
 
-  void AnswerInto(std::string& out) {
-    const std::size_t n = used_;
-    used_ = 0;
-    if (n == 0) return;
-    // A closed table answers through the core, which notes that once.
-    if (!core_.Locations.IsOpen()) {
-      for (std::size_t i = 0; i < n; ++i) AppendResult(out, core_, lines_.Decode(raw_[i]));
-      return;
+  void Append(std::string& out, std::string_view number) const {
+    AppendOnOneLine(out, number);
+    const NumberMatch m = LookupNumber(table_, number);
+    if (m.HasRow()) {
+      const std::size_t c = table_.CombinationOf(m.index);
+      out += m.IsLandline() ? landline_[c] : mobile_[c];
+    } else {
+      out += "\t\t\t\t\t";
+      out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
+      out += '\n';
     }
-    auto answer = [&](std::size_t from, std::size_t to, std::string& into) {
-      for (std::size_t i = from; i < to; ++i) AppendResult(into, core_.Locations, lines_.Decode(raw_[i]));
-    };
-    if (n < kSplitFrom) return answer(0, n, out);
-    std::string first;
-    first.reserve(n * 48);
-    std::thread helper;
-    try {
-      helper = std::thread(answer, 0, n / 2, std::ref(first));
-    } catch (const std::system_error&) {
-      return answer(0, n, out);  // no thread to be had: all on this one
-    }
-    second_.clear();
-    try {
-      answer(n / 2, n, second_);
-    } catch (...) {
-      helper.join();
-      throw;
-    }
-    helper.join();
-    out += first;
-    out += second_;
   }
 
  private:
+  const LocationTable& table_;
+  std::vector<std::string> mobile_, landline_;
+};
+
+// The lines of standard input pass through a pipeline of chunks. This
+// thread reads the input and cuts it into chunks; a second thread answers
+// them and writes the answers in the order of the input. When every chunk
+// is in flight, this thread answers one as well instead of waiting, so
+// that both processors look numbers up while the input is read and the
+// output written. Before the input can make the program wait, everything
+// read so far is answered and written (Drain).
+class Pipeline {
+ public:
+  static constexpr std::size_t kLines = 1 << 14;
+  static constexpr std::size_t kBytes = 4 << 20;
+  static constexpr std::size_t kChunks = 4;
+
+  Pipeline(AppCore& core, const InputLines& lines, std::ostream& out)
+      : core_(core), lines_(lines), out_(out), shared_(core.Locations.IsOpen()), answers_(core.Locations) {
+    chunks_.resize(kChunks);
+    filling_ = &chunks_[0];
+    filling_->state = State::Filling;
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: each chunk is answered and written at once.
+    }
+  }
+  ~Pipeline() {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  void Add(std::string_view line) {
+    Chunk& c = *filling_;
+    c.bytes.append(line);
+    c.ends.push_back(c.bytes.size());
+    if (c.ends.size() >= kLines || c.bytes.size() >= kBytes) Submit();
+  }
+
+  // Answers and writes everything added so far, and flushes the output.
+  void Drain() {
+    if (!filling_->ends.empty()) Submit();
+    if (!worker_.joinable()) return Flush();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return nextWrite_ == nextSeq_ || failure_; });
+    Rethrow();
+  }
+
+  // A write failed (a closed pipe, a full disk): the rest is dropped.
+  bool Failed() const { return outFailed_.load(std::memory_order_relaxed); }
+
+ private:
+  enum class State { Free, Filling, Queued, Answering, Answered };
+  // Lines end to end in one buffer (no allocation per line), and their
+  // answers.
+  struct Chunk {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    std::string out;
+    std::uint64_t seq = 0;
+    State state = State::Free;
+  };
+
+  void Answer(Chunk& c) {
+    c.out.clear();
+    c.out.reserve(c.ends.size() * 64);
+    std::string scratch;
+    std::size_t from = 0;
+    for (std::size_t end : c.ends) {
+      const std::string_view text = lines_.Decode(std::string_view(c.bytes).substr(from, end - from), scratch);
+      from = end;
+      // A closed table answers through the core, which notes that once; it
+      // is used by one thread only then.
+      if (shared_) {
+        answers_.Append(c.out, text);
+      } else {
+        AppendResult(c.out, core_, text);
+      }
+    }
+    c.bytes.clear();
+    c.ends.clear();
+  }
+
+  void Write(Chunk& c) {
+    if (!Failed()) {
+      out_.write(c.out.data(), static_cast<std::streamsize>(c.out.size()));
+      out_.flush();
+      if (!out_) outFailed_.store(true, std::memory_order_relaxed);
+    }
+    c.out.clear();
+  }
+
+  void Flush() {
+    if (!Failed()) {
+      out_.flush();
+      if (!out_) outFailed_.store(true, std::memory_order_relaxed);
+    }
+  }
+
+  // Hands the chunk being filled on and takes a free one, answering a
+  // waiting chunk on this thread while none is free.
+  void Submit() {
+    if (!worker_.joinable()) {
+      Answer(*filling_);
+      Write(*filling_);
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    Rethrow();
+    filling_->seq = nextSeq_++;
+    filling_->state = State::Queued;
+    filling_ = nullptr;
+    changed_.notify_all();
+    for (;;) {
+      if (failure_) Rethrow();
+      for (Chunk& c : chunks_) {
+        if (c.state == State::Free) {
+          c.state = State::Filling;
+          filling_ = &c;
+          return;
+        }
+      }
+      Chunk* waiting = shared_ ? FirstQueued() : nullptr;
+      if (waiting == nullptr) {
+        changed_.wait(lock);
+        continue;
+      }
+      waiting->state = State::Answering;
+      lock.unlock();
+      Answer(*waiting);
+      lock.lock();
+      waiting->state = State::Answered;
+      changed_.notify_all();
+    }
+  }
+
+  Chunk* FirstQueued() {
+    Chunk* first = nullptr;
+    for (Chunk& c : chunks_)
+      if (c.state == State::Queued && (first == nullptr || c.seq < first->seq)) first = &c;
+    return first;
+  }
+
+  Chunk* NextToWrite() {
+    for (Chunk& c : chunks_)
+      if (c.state == State::Answered && c.seq == nextWrite_) return &c;
+    return nullptr;
+  }
+
+  void Rethrow() {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // The second thread: writes the next chunk in order once it is answered,
+  // else answers the first waiting one.
+  void Work() {
+    std::unique_lock lock(mutex_);
+    try {
+      for (;;) {
+        if (Chunk* next = NextToWrite()) {
+          lock.unlock();
+          Write(*next);
+          lock.lock();
+          next->state = State::Free;
+          ++nextWrite_;
+          changed_.notify_all();
+          continue;
+        }
+        if (Chunk* waiting = FirstQueued()) {
+          waiting->state = State::Answering;
+          lock.unlock();
+          Answer(*waiting);
+          lock.lock();
+          waiting->state = State::Answered;
+          continue;
+        }
+        if (stop_) return;
+        changed_.wait(lock);
+      }
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      failure_ = std::current_exception();
+      changed_.notify_all();
+    }
+  }
+
   AppCore& core_;
   const InputLines& lines_;
-  std::vector<std::string> raw_;
-  std::size_t used_ = 0;
-  std::string second_;
+  std::ostream& out_;
+  const bool shared_;  // the table is open: both threads may answer
+  const TableAnswers answers_;
+  std::vector<Chunk> chunks_;
+  Chunk* filling_ = nullptr;  // this thread's
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t nextSeq_ = 0;    // of the next chunk handed on
+  std::uint64_t nextWrite_ = 0;  // of the next chunk to write
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::atomic<bool> outFailed_{false};
+  std::thread worker_;
 };
 
 }  // namespace
@@ -266,24 +456,13 @@ int LookupCommand(std::vector<std::string> args, Streams io, const std::filesyst
   // Each answer goes out as soon as no more input is waiting, so that a
   // person typing or a program that talks through pipes gets it at once.
   InputLines lines(io.in);
-  Batch batch(*core, lines);
-  auto flush = [&] {
-    batch.AnswerInto(out);
-    io.out.write(out.data(), static_cast<std::streamsize>(out.size()));
-    out.clear();
-    io.out.flush();
-  };
-  constexpr std::size_t kFlushAt = 1 << 20;
+  Pipeline pipeline(*core, lines, io.out);
+  const std::function<void()> drain = [&] { pipeline.Drain(); };
   // A failed write (a closed pipe, a full disk) ends the loop: the caller
   // reports it, and endless input must not keep a dead command running.
-  std::string line;
-  while (io.out && lines.Next(line, flush)) {
-    batch.Add(line);
-    if (!batch.Full()) continue;
-    batch.AnswerInto(out);
-    if (out.size() >= kFlushAt) flush();
-  }
-  flush();
+  std::string_view line;
+  while (!pipeline.Failed() && lines.Next(line, drain)) pipeline.Add(line);
+  pipeline.Drain();
   return 0;
 }
 

@@ -82,6 +82,12 @@ class LocationTable {
   std::string_view Field(std::int32_t row, LocField f) const {
     return row < 0 ? std::string_view{} : ComboField(rowCombo_[static_cast<std::size_t>(row)], static_cast<int>(f));
   }
+  // The combination of place and card type of a row (>= 0), and a field of
+  // a combination: rows of one combination have the same fields.
+  std::size_t CombinationOf(std::int32_t row) const { return rowCombo_[static_cast<std::size_t>(row)]; }
+  std::string_view CombinationField(std::size_t combo, LocField f) const {
+    return ComboField(combo, static_cast<int>(f));
+  }
   std::string_view Num(std::int32_t row) const {
     if (row < 0) return {};
     const auto r = static_cast<std::size_t>(row);
