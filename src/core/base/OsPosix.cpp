@@ -234,7 +234,7 @@ std::filesystem::path UserFolderPath(UserFolder which) {
                          : which == UserFolder::Data  ? "XDG_DATA_HOME"
                          : which == UserFolder::State ? "XDG_STATE_HOME"
                                                       : "XDG_CACHE_HOME";
-  // Relative values are to be ignored, says the specification.
+  // The XDG base directory rules say a relative value is to be ignored.
   if (const char* v = std::getenv(variable); v && v[0] == '/') return v;
   std::filesystem::path home;
   if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
