@@ -25,7 +25,7 @@ inline double F64(const char* p) {
   return v;
 }
 
-// Appends the low 16 or all 32 bits of v.
+// Appends the low 16, all 32 or all 64 bits of v.
 inline void Put16(std::string& s, std::uint32_t v) {
   s.push_back(static_cast<char>(v & 0xFF));
   s.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -33,6 +33,10 @@ inline void Put16(std::string& s, std::uint32_t v) {
 inline void Put32(std::string& s, std::uint32_t v) {
   Put16(s, v & 0xFFFF);
   Put16(s, v >> 16);
+}
+inline void Put64(std::string& s, std::uint64_t v) {
+  Put32(s, static_cast<std::uint32_t>(v));
+  Put32(s, static_cast<std::uint32_t>(v >> 32));
 }
 // Overwrites two or four bytes at p.
 inline void Set16(char* p, std::uint32_t v) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/base/LittleEndian.h"
 #include "core/base/Os.h"
 
 namespace phoneloc::exporting {
@@ -19,17 +20,24 @@ constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 // same table gives the same bytes.
 constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 
-void Le16(std::string& s, std::uint32_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Le32(std::string& s, std::uint32_t v) {
-  Le16(s, v & 0xFFFF);
-  Le16(s, v >> 16);
-}
-void Le64(std::string& s, std::uint64_t v) {
-  Le32(s, static_cast<std::uint32_t>(v));
-  Le32(s, static_cast<std::uint32_t>(v >> 32));
+using le::Put16;
+using le::Put32;
+using le::Put64;
+
+// The fields a local header and its central directory entry share, from the
+// version needed to the length of the extra field.
+void PutSharedFields(std::string& out, bool zip64, std::uint32_t crc, std::uint64_t csize, std::uint64_t usize,
+                     std::size_t nameSize, std::uint16_t extraSize) {
+  Put16(out, zip64 ? 45 : 20);  // version needed
+  Put16(out, 0);                // flags
+  Put16(out, 8);                // deflated
+  Put16(out, 0);                // time
+  Put16(out, kDosDate);
+  Put32(out, crc);
+  Put32(out, zip64 ? kMax32 : static_cast<std::uint32_t>(csize));
+  Put32(out, zip64 ? kMax32 : static_cast<std::uint32_t>(usize));
+  Put16(out, static_cast<std::uint32_t>(nameSize));
+  Put16(out, extraSize);
 }
 
 struct Deflater {
@@ -84,23 +92,14 @@ void ZipWriter::Check(std::uint64_t value) const {
 
 void ZipWriter::WriteLocalHeader(const Entry& e) {
   std::string h;
-  Le32(h, 0x04034b50);
-  Le16(h, zip64_ ? 45 : 20);
-  Le16(h, 0);  // flags
-  Le16(h, 8);  // deflated
-  Le16(h, 0);
-  Le16(h, kDosDate);
-  Le32(h, e.crc);
-  Le32(h, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.csize));
-  Le32(h, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.usize));
-  Le16(h, static_cast<std::uint32_t>(e.name.size()));
-  Le16(h, zip64_ ? 20 : 0);
+  Put32(h, 0x04034b50);
+  PutSharedFields(h, zip64_, e.crc, e.csize, e.usize, e.name.size(), zip64_ ? 20 : 0);
   h += e.name;
   if (zip64_) {
-    Le16(h, 1);
-    Le16(h, 16);
-    Le64(h, e.usize);
-    Le64(h, e.csize);
+    Put16(h, 1);
+    Put16(h, 16);
+    Put64(h, e.usize);
+    Put64(h, e.csize);
   }
   Put(h);
 }
@@ -152,18 +151,18 @@ void ZipWriter::End(std::uint32_t crc, std::uint64_t size) {
   open_ = false;
   // The sizes and checksum go into the local header written at Begin.
   std::string h;
-  Le32(h, e.crc);
+  Put32(h, e.crc);
   std::uint64_t at = e.offset + 14;
   if (zip64_) {
     if (!os::WriteAllAt(file_.Fd(), h, at))
       throw std::system_error(errno, std::generic_category(), "Cannot write " + file_.Target().string());
     h.clear();
-    Le64(h, e.usize);
-    Le64(h, e.csize);
+    Put64(h, e.usize);
+    Put64(h, e.csize);
     at = e.offset + 30 + e.name.size() + 4;
   } else {
-    Le32(h, static_cast<std::uint32_t>(e.csize));
-    Le32(h, static_cast<std::uint32_t>(e.usize));
+    Put32(h, static_cast<std::uint32_t>(e.csize));
+    Put32(h, static_cast<std::uint32_t>(e.usize));
   }
   if (!os::WriteAllAt(file_.Fd(), h, at))
     throw std::system_error(errno, std::generic_category(), "Cannot write " + file_.Target().string());
@@ -174,30 +173,21 @@ void ZipWriter::Finish() {
   const std::uint64_t cdStart = offset_;
   std::string cd;
   for (const Entry& e : entries_) {
-    Le32(cd, 0x02014b50);
-    Le16(cd, zip64_ ? 45 : 20);  // made by: MS-DOS, this version
-    Le16(cd, zip64_ ? 45 : 20);
-    Le16(cd, 0);
-    Le16(cd, 8);
-    Le16(cd, 0);
-    Le16(cd, kDosDate);
-    Le32(cd, e.crc);
-    Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.csize));
-    Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.usize));
-    Le16(cd, static_cast<std::uint32_t>(e.name.size()));
-    Le16(cd, zip64_ ? 28 : 0);
-    Le16(cd, 0);  // comment
-    Le16(cd, 0);  // disk
-    Le16(cd, 0);  // internal attributes
-    Le32(cd, 0);  // external attributes
-    Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.offset));
+    Put32(cd, 0x02014b50);
+    Put16(cd, zip64_ ? 45 : 20);  // made by: MS-DOS, this version
+    PutSharedFields(cd, zip64_, e.crc, e.csize, e.usize, e.name.size(), zip64_ ? 28 : 0);
+    Put16(cd, 0);  // comment
+    Put16(cd, 0);  // disk
+    Put16(cd, 0);  // internal attributes
+    Put32(cd, 0);  // external attributes
+    Put32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(e.offset));
     cd += e.name;
     if (zip64_) {
-      Le16(cd, 1);
-      Le16(cd, 24);
-      Le64(cd, e.usize);
-      Le64(cd, e.csize);
-      Le64(cd, e.offset);
+      Put16(cd, 1);
+      Put16(cd, 24);
+      Put64(cd, e.usize);
+      Put64(cd, e.csize);
+      Put64(cd, e.offset);
     }
   }
   const std::uint64_t cdSize = cd.size();
@@ -206,30 +196,30 @@ void ZipWriter::Finish() {
   if (!zip64_ && entries_.size() >= 0xFFFF) throw std::runtime_error("too many members for a zip file");
   if (zip64_) {
     const std::uint64_t end64 = cdStart + cdSize;
-    Le32(cd, 0x06064b50);
-    Le64(cd, 44);
-    Le16(cd, 45);
-    Le16(cd, 45);
-    Le32(cd, 0);
-    Le32(cd, 0);
-    Le64(cd, entries_.size());
-    Le64(cd, entries_.size());
-    Le64(cd, cdSize);
-    Le64(cd, cdStart);
-    Le32(cd, 0x07064b50);
-    Le32(cd, 0);
-    Le64(cd, end64);
-    Le32(cd, 1);
+    Put32(cd, 0x06064b50);
+    Put64(cd, 44);
+    Put16(cd, 45);
+    Put16(cd, 45);
+    Put32(cd, 0);
+    Put32(cd, 0);
+    Put64(cd, entries_.size());
+    Put64(cd, entries_.size());
+    Put64(cd, cdSize);
+    Put64(cd, cdStart);
+    Put32(cd, 0x07064b50);
+    Put32(cd, 0);
+    Put64(cd, end64);
+    Put32(cd, 1);
   }
   const std::uint32_t n = entries_.size() >= 0xFFFF ? 0xFFFF : static_cast<std::uint32_t>(entries_.size());
-  Le32(cd, 0x06054b50);
-  Le16(cd, 0);
-  Le16(cd, 0);
-  Le16(cd, n);
-  Le16(cd, n);
-  Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(cdSize));
-  Le32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(cdStart));
-  Le16(cd, 0);
+  Put32(cd, 0x06054b50);
+  Put16(cd, 0);
+  Put16(cd, 0);
+  Put16(cd, n);
+  Put16(cd, n);
+  Put32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(cdSize));
+  Put32(cd, zip64_ ? kMax32 : static_cast<std::uint32_t>(cdStart));
+  Put16(cd, 0);
   Put(cd);
 }
 

@@ -1018,6 +1018,20 @@ SheetData Guarded(F&& f) {
 }  // namespace
 
 namespace {
+// Opens the zip archive of src, which it then owns; a failure says why and
+// frees src. err is finished either way.
+zip_t* OpenSource(zip_source_t* src, zip_error_t& err) {
+  zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
+  if (!z) {
+    int code = zip_error_code_zip(&err);
+    zip_error_fini(&err);
+    zip_source_free(src);
+    OpenFailed(code);
+  }
+  zip_error_fini(&err);
+  return z;
+}
+
 SheetData ReadBytes(std::string_view bytes, bool scanner) {
   return Guarded([&] {
     if (CompoundFile::HasSignature(bytes)) ExplainCompoundFile(bytes);
@@ -1028,15 +1042,7 @@ SheetData ReadBytes(std::string_view bytes, bool scanner) {
       zip_error_fini(&err);
       throw std::bad_alloc();
     }
-    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
-    if (!z) {
-      int code = zip_error_code_zip(&err);
-      zip_error_fini(&err);
-      zip_source_free(src);
-      OpenFailed(code);
-    }
-    zip_error_fini(&err);
-    Archive archive(z);
+    Archive archive(OpenSource(src, err));
     return scanner ? ReadArchive(archive) : ReadArchive(archive, false);
   });
 }
@@ -1077,15 +1083,7 @@ SheetData ReadXlsx(const std::filesystem::path& file) {
       zip_error_fini(&err);
       throw std::bad_alloc();
     }
-    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
-    if (!z) {
-      int code = zip_error_code_zip(&err);
-      zip_error_fini(&err);
-      zip_source_free(src);
-      OpenFailed(code);
-    }
-    zip_error_fini(&err);
-    Archive archive(z);
+    Archive archive(OpenSource(src, err));
     return ReadArchive(archive);
   });
 }
