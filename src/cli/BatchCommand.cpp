@@ -1,8 +1,12 @@
 #include "cli/BatchCommand.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "cli/CliCommon.h"
 #include "core/base/Text.h"
@@ -65,7 +69,21 @@ class CliBatchHost : public BatchHost {
 
 // A TAB or line break inside a cell would shift the columns, so every
 // control character is written as one blank, as in the .txt export.
+void AppendRows(const ResultTable& t, std::size_t from, std::size_t to, std::string& buf) {
+  const std::size_t nf = t.Fields().size();
+  for (std::size_t r = from; r < to; ++r) {
+    for (std::size_t f = 0; f < nf; ++f) {
+      if (f) buf += '\t';
+      AppendOnOneLine(buf, t.Value(r, f));
+    }
+    buf += '\n';
+  }
+}
+
+// The rows go out in blocks; while this thread formats one block, a second
+// one formats the next (the table is only read meanwhile).
 void WriteTable(const ResultTable& t, std::ostream& out) {
+  constexpr std::size_t kBlock = 32768;
   std::string buf;
   const std::size_t nf = t.Fields().size();
   for (std::size_t f = 0; f < nf; ++f) {
@@ -73,21 +91,30 @@ void WriteTable(const ResultTable& t, std::ostream& out) {
     AppendOnOneLine(buf, t.Fields()[f].Label);
   }
   buf += '\n';
-  for (std::size_t r = 0; r < t.RowCount(); ++r) {
-    for (std::size_t f = 0; f < nf; ++f) {
-      if (f) buf += '\t';
-      AppendOnOneLine(buf, t.Value(r, f));
+  std::string next;
+  auto write = [&](std::string& b) {
+    const bool ok = static_cast<bool>(out.write(b.data(), static_cast<std::streamsize>(b.size())));
+    b.clear();
+    return ok;
+  };
+  const std::size_t rows = t.RowCount();
+  for (std::size_t r = 0; r < rows; r += 2 * kBlock) {
+    const std::size_t mid = std::min(rows, r + kBlock), end = std::min(rows, r + 2 * kBlock);
+    std::thread helper;
+    if (mid < end) {
+      try {
+        helper = std::thread([&] { AppendRows(t, mid, end, next); });
+      } catch (const std::system_error&) {
+        AppendRows(t, mid, end, next);  // no thread to be had
+      }
     }
-    buf += '\n';
-    if (buf.size() >= (1u << 20)) {
-      if (!out.write(buf.data(), static_cast<std::streamsize>(buf.size()))) return;
-      buf.clear();
-    }
+    AppendRows(t, r, mid, buf);
+    if (helper.joinable()) helper.join();
+    if (!write(buf) || !write(next)) return;
   }
-  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  write(buf);
   out.flush();
 }
-
 
 }  // namespace
 

@@ -56,6 +56,10 @@ Fd OpenReadWrite(const std::filesystem::path& path);
 // Creates a new file from pattern, whose last six characters "XXXXXX" are
 // replaced to make a name no file has yet; pattern then holds that name.
 Fd CreateUnique(std::string& pattern);
+// A second descriptor for reading the file behind fd, with a file position
+// of its own (a dup would share one), or -1. Through /proc: the same file
+// even when its name now leads elsewhere, which is checked.
+Fd Reopen(Fd fd);
 // Closes; false when the last writes failed (a full disk, a network folder).
 bool Close(Fd fd);
 

@@ -104,6 +104,17 @@ Fd OpenRead(const std::filesystem::path& path, bool withoutWaiting) {
   return fd;
 }
 
+Fd Reopen(Fd fd) {
+  const Fd again = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (again < 0) return -1;
+  FileInfo a, b;
+  if (!StatFd(fd, a) || !StatFd(again, b) || !a.SameFile(b) || b.kind != FileKind::Regular) {
+    ::close(again);
+    return -1;
+  }
+  return again;
+}
+
 Fd OpenAppend(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }

@@ -28,6 +28,45 @@ void SheetBuilder::Unsort() {
   sorted_ = false;
 }
 
+bool SheetBuilder::ResolveShared(const SheetBuilder& table, const std::vector<TextRef>& entries,
+                                 std::uint32_t& badIndex) {
+  using Slot = SheetData::Slot;
+  const std::string& texts = table.data_.text_;
+  const std::uint32_t base = data_.Room(texts.size());
+  // One allocation of the joined size: doubling would briefly hold both.
+  if (data_.text_.capacity() < data_.text_.size() + texts.size())
+    data_.text_.reserve(data_.text_.size() + texts.size());
+  data_.text_.append(texts);
+  if (!pending_) return true;
+  pending_ = false;
+  std::vector<Slot>& slots = data_.slots_;
+  bool empties = false;
+  for (Slot& s : slots) {
+    if (s.Len() != kPendingLen) continue;
+    if (s.off >= entries.size()) {
+      badIndex = s.off;
+      return false;
+    }
+    const TextRef t = entries[s.off];
+    s.off = base + t.off;
+    s.colLen = s.Col() << 17 | t.len;
+    empties |= t.len == 0;
+  }
+  // In order, a cell without text takes no slot (see Set): drop those, and
+  // the rows they alone started.
+  if (!sorted_ || !empties) return true;
+  std::vector<std::uint32_t>& starts = data_.rowFirst_;
+  std::size_t kept = 0, row = 0;
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    while (row < starts.size() && starts[row] <= k) starts[row++] = static_cast<std::uint32_t>(kept);
+    if (slots[k].Len() != 0) slots[kept++] = slots[k];
+  }
+  while (row < starts.size()) starts[row++] = static_cast<std::uint32_t>(kept);
+  slots.resize(kept);
+  while (!starts.empty() && starts.back() == kept) starts.pop_back();
+  return true;
+}
+
 SheetData SheetBuilder::Finish(std::vector<double> widthsPoints, double defaultWidthPoints) {
   using Slot = SheetData::Slot;
   std::vector<Slot>& slots = data_.slots_;

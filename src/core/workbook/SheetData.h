@@ -154,22 +154,20 @@ class SheetBuilder {
   std::string_view View(TextRef r) const { return std::string_view(data_.text_).substr(r.off, r.len); }
 
   // row from 1; col from 1 up to SheetData::kMaxColumns.
-  void Set(std::uint32_t row, std::uint32_t col, TextRef text) {
-    if (row == 0 || col == 0 || col > SheetData::kMaxColumns) return;
-    std::uint64_t key = (static_cast<std::uint64_t>(row) << 32) | col;
-    if (sorted_ && key > lastKey_) {
-      lastKey_ = key;
-      if (text.len == 0) return;
-      std::vector<std::uint32_t>& starts = data_.rowFirst_;
-      while (starts.size() < row) starts.push_back(static_cast<std::uint32_t>(data_.slots_.size()));
-    } else {
-      if (sorted_) Unsort();
-      rowOf_.push_back(row);
-    }
-    data_.Room(0);
-    data_.slots_.push_back({text.off, col << 17 | text.len});
-  }
+  void Set(std::uint32_t row, std::uint32_t col, TextRef text) { Place(row, col, text.off, text.len); }
   void Set(std::uint32_t row, std::uint32_t col, std::string_view text) { Set(row, col, Keep(text)); }
+
+  // A cell holding entry `index` of a table of texts that another builder
+  // is collecting meanwhile (the shared strings, read on another thread).
+  // ResolveShared gives these cells their texts before Finish.
+  void SetShared(std::uint32_t row, std::uint32_t col, std::uint32_t index) {
+    pending_ = true;
+    Place(row, col, index, kPendingLen);
+  }
+  // Takes over the texts of `table` and gives every cell of SetShared the
+  // entry of `entries` (refs into table's texts) it names. False, with the
+  // first index past the end in badIndex, when a cell names no entry.
+  bool ResolveShared(const SheetBuilder& table, const std::vector<TextRef>& entries, std::uint32_t& badIndex);
 
   // Room for this many cells, so that a big sheet is not copied as it grows.
   void Reserve(std::size_t cells) { data_.slots_.reserve(cells); }
@@ -188,12 +186,32 @@ class SheetBuilder {
   SheetData Finish(std::vector<double> widthsPoints, double defaultWidthPoints);
 
  private:
+  // Above any length a cell can have: marks a cell of SetShared.
+  static constexpr std::uint32_t kPendingLen = 0x1FFFF;
+  static_assert(SheetData::kMaxCellBytes < kPendingLen);
+
+  void Place(std::uint32_t row, std::uint32_t col, std::uint32_t off, std::uint32_t len) {
+    if (row == 0 || col == 0 || col > SheetData::kMaxColumns) return;
+    std::uint64_t key = (static_cast<std::uint64_t>(row) << 32) | col;
+    if (sorted_ && key > lastKey_) {
+      lastKey_ = key;
+      if (len == 0) return;
+      std::vector<std::uint32_t>& starts = data_.rowFirst_;
+      while (starts.size() < row) starts.push_back(static_cast<std::uint32_t>(data_.slots_.size()));
+    } else {
+      if (sorted_) Unsort();
+      rowOf_.push_back(row);
+    }
+    data_.Room(0);
+    data_.slots_.push_back({off, col << 17 | len});
+  }
   void Unsort();
 
   SheetData data_;
   std::vector<std::uint32_t> rowOf_;  // row of each slot, once out of order
   std::uint64_t lastKey_ = 0;
   bool sorted_ = true;
+  bool pending_ = false;  // cells of SetShared not resolved yet
   static constexpr std::size_t kMaxSkipped = 20;
   std::size_t moreSkipped_ = 0;
 };

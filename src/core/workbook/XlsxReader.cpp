@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,8 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -78,22 +82,20 @@ std::string_view OwnName(const char* name) {
   return std::strchr(name, kNsSep) ? std::string_view() : std::string_view(name);
 }
 
-// The same for a name the scanner has split into namespace and local name.
-std::string_view OwnLocal(std::string_view uri, std::string_view local) {
-  if (uri.empty() || uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
-      uri == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
-      uri == "http://schemas.openxmlformats.org/package/2006/relationships")
-    return local;
-  return {};
+// Whether a namespace the scanner reports is one of those.
+bool IsOwnNamespace(std::string_view uri) {
+  return uri.empty() || uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+         uri == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
+         uri == "http://schemas.openxmlformats.org/package/2006/relationships";
 }
 
-const char* Attr(const char** atts, std::string_view local) {
-  for (; atts[0]; atts += 2)
-    if (Local(atts[0]) == local) return atts[1];
-  return nullptr;
+std::optional<std::string_view> Attr(XmlAttrs atts, std::string_view local) {
+  for (const XmlAttr& a : atts)
+    if (a.name == local) return a.value;
+  return std::nullopt;
 }
 
-bool IsTrue(const char* v) { return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
+bool IsTrue(std::optional<std::string_view> v) { return v && (*v == "1" || *v == "true"); }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -193,7 +195,7 @@ class XmlHandler {
   virtual ~XmlHandler() = default;
   // Size of the part being parsed, once inflated.
   std::uint64_t partBytes = 0;
-  virtual void Start(std::string_view name, const char** atts) = 0;
+  virtual void Start(std::string_view name, XmlAttrs atts) = 0;
   virtual void End(std::string_view name) = 0;
   virtual void Text(std::string_view text) = 0;
   // Text reaches Text() only while this is set: most text between tags is
@@ -205,6 +207,7 @@ struct ParseState {
   XML_Parser parser = nullptr;
   XmlHandler* handler = nullptr;
   int depth = 0;
+  std::vector<XmlAttr> atts;
   std::exception_ptr error;
 
   // Exceptions must not unwind through expat, which is C.
@@ -218,7 +221,9 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
   auto* st = static_cast<ParseState*>(user);
   try {
     if (++st->depth > kMaxDepth) Damaged("XML nested deeper than " + std::to_string(kMaxDepth));
-    st->handler->Start(OwnName(name), atts);
+    st->atts.clear();
+    for (; atts[0]; atts += 2) st->atts.push_back({Local(atts[0]), atts[1]});
+    st->handler->Start(OwnName(name), st->atts);
   } catch (...) {
     st->Fail(std::current_exception());
   }
@@ -257,19 +262,34 @@ void XMLCALL OnDoctype(void* user, const XML_Char*, const XML_Char*, const XML_C
 // The scanner met what only expat can judge: the whole workbook is read
 // again with expat.
 struct NotSimple {};
+// The sheet's reading stopped because the shared strings read beside it
+// failed, whose error then counts.
+struct Abandoned {};
 
 class ScanSink : public XmlScanner::Sink {
  public:
   explicit ScanSink(XmlHandler& h) : h_(h) {}
-  void Start(std::string_view uri, std::string_view local, const char** atts) override {
-    h_.Start(OwnLocal(uri, local), atts);
+  void Start(std::string_view uri, std::string_view local, XmlAttrs atts) override {
+    h_.Start(Own(uri) ? local : std::string_view(), atts);
   }
-  void End(std::string_view uri, std::string_view local) override { h_.End(OwnLocal(uri, local)); }
+  void End(std::string_view uri, std::string_view local) override { h_.End(Own(uri) ? local : std::string_view()); }
   bool Collecting() const override { return h_.collecting; }
   void Text(std::string_view text) override { h_.Text(text); }
 
  private:
+  // The scanner keeps each namespace in one place while it reads a part, so
+  // the answer for the last one is kept by its address.
+  bool Own(std::string_view uri) {
+    if (uri.data() != lastUri_.data() || uri.size() != lastUri_.size()) {
+      lastUri_ = uri;
+      lastOwn_ = IsOwnNamespace(uri);
+    }
+    return lastOwn_;
+  }
+
   XmlHandler& h_;
+  std::string_view lastUri_{"", 0};
+  bool lastOwn_ = true;
 };
 
 class Archive {
@@ -282,6 +302,19 @@ class Archive {
   bool Has(const std::string& name) const { return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
 
   void StartOver() { budget_ = kMaxInflated; }
+
+  // The inflated size the zip gives for a part; 0 when it is missing.
+  std::uint64_t PartSize(const std::string& name) const {
+    zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+      return 0;
+    return st.size;
+  }
+  // What another archive of the same file reads counts here too.
+  std::uint64_t Budget() const { return budget_; }
+  void SetBudget(std::uint64_t left) { budget_ = left; }
 
   // Streams the part through expat, or with fast through the scanner
   // (NotSimple when it cannot); a missing part is an error.
@@ -492,14 +525,13 @@ std::string_view RelKind(std::string_view type) {
 class RelsHandler : public XmlHandler {
  public:
   std::vector<Relationship> rels;
-  void Start(std::string_view name, const char** atts) override {
+  void Start(std::string_view name, XmlAttrs atts) override {
     if (name != "Relationship") return;
-    const char* mode = Attr(atts, "TargetMode");
-    if (mode && std::strcmp(mode, "External") == 0) return;
-    const char* id = Attr(atts, "Id");
-    const char* type = Attr(atts, "Type");
-    const char* target = Attr(atts, "Target");
-    if (id && type && target) rels.push_back({id, type, target});
+    if (Attr(atts, "TargetMode") == "External") return;
+    const auto id = Attr(atts, "Id");
+    const auto type = Attr(atts, "Type");
+    const auto target = Attr(atts, "Target");
+    if (id && type && target) rels.push_back({std::string(*id), std::string(*type), std::string(*target)});
   }
   void End(std::string_view) override {}
   void Text(std::string_view) override {}
@@ -550,14 +582,14 @@ class WorkbookHandler : public XmlHandler {
   std::size_t activeTab = 0;
   bool date1904 = false;
 
-  void Start(std::string_view name, const char** atts) override {
+  void Start(std::string_view name, XmlAttrs atts) override {
     if (name == "sheet") {
-      const char* state = Attr(atts, "state");
-      const char* rid = Attr(atts, "id");
-      sheets.push_back({rid ? rid : "", !state || std::strcmp(state, "visible") == 0});
+      const auto state = Attr(atts, "state");
+      const auto rid = Attr(atts, "id");
+      sheets.push_back({std::string(rid.value_or("")), !state || *state == "visible"});
     } else if (name == "workbookView" && !sawView_) {
       sawView_ = true;
-      if (const char* v = Attr(atts, "activeTab")) ParseUnsigned(v, activeTab);
+      if (const auto v = Attr(atts, "activeTab")) ParseUnsigned(*v, activeTab);
     } else if (name == "workbookPr") {
       date1904 = IsTrue(Attr(atts, "date1904"));
     }
@@ -573,19 +605,19 @@ class StylesHandler : public XmlHandler {
  public:
   std::vector<bool> dateXf;
 
-  void Start(std::string_view name, const char** atts) override {
+  void Start(std::string_view name, XmlAttrs atts) override {
     if (name == "numFmts") {
       inNumFmts_ = true;
     } else if (name == "cellXfs") {
       inCellXfs_ = true;
     } else if (name == "numFmt" && inNumFmts_) {
       int id = 0;
-      const char* idText = Attr(atts, "numFmtId");
-      const char* code = Attr(atts, "formatCode");
-      if (idText && code && ParseUnsigned(idText, id)) custom_[id] = cells::IsDateFormatCode(code);
+      const auto idText = Attr(atts, "numFmtId");
+      const auto code = Attr(atts, "formatCode");
+      if (idText && code && ParseUnsigned(*idText, id)) custom_[id] = cells::IsDateFormatCode(*code);
     } else if (name == "xf" && inCellXfs_) {
       int id = 0;
-      if (const char* v = Attr(atts, "numFmtId")) ParseUnsigned(v, id);
+      if (const auto v = Attr(atts, "numFmtId")) ParseUnsigned(*v, id);
       ids_.push_back(id);
     }
   }
@@ -644,7 +676,7 @@ class SharedStringsHandler : public XmlHandler {
   explicit SharedStringsHandler(SheetBuilder& b) : b_(b) {}
   std::vector<SheetBuilder::TextRef> strings;
 
-  void Start(std::string_view name, const char** atts) override {
+  void Start(std::string_view name, XmlAttrs atts) override {
     if (name == "si") {
       inItem_ = true;
       run_.Begin();
@@ -652,7 +684,7 @@ class SharedStringsHandler : public XmlHandler {
       collecting = run_.Start(name);
     } else if (name == "sst") {
       std::size_t n = 0;
-      if (const char* v = Attr(atts, "uniqueCount")) ParseUnsigned(v, n);
+      if (const auto v = Attr(atts, "uniqueCount")) ParseUnsigned(*v, n);
       strings.reserve(std::min<std::size_t>(n, 1u << 22));
     }
   }
@@ -676,14 +708,17 @@ class SharedStringsHandler : public XmlHandler {
 
 class SheetHandler : public XmlHandler {
  public:
-  SheetHandler(SheetBuilder& b, const std::vector<SheetBuilder::TextRef>& sst, const std::vector<bool>& dateXf,
-               bool date1904)
-      : b_(b), sst_(sst), dateXf_(dateXf), date1904_(date1904) {}
+  // Without sst, the shared strings are being read meanwhile: their cells
+  // wait for them (SheetBuilder::SetShared), and the reading stops at the
+  // next row once abandon is set.
+  SheetHandler(SheetBuilder& b, const std::vector<SheetBuilder::TextRef>* sst, const std::vector<bool>& dateXf,
+               bool date1904, const std::atomic<bool>* abandon = nullptr)
+      : b_(b), sst_(sst), dateXf_(dateXf), date1904_(date1904), abandon_(abandon) {}
 
   std::vector<double> widths;  // points; NaN where the default applies
   double defaultWidth = cells::BaseColumnWidthPoints(8);
 
-  void Start(std::string_view name, const char** atts) override {
+  void Start(std::string_view name, XmlAttrs atts) override {
     if (inCell_) {
       if (name == "v") {
         collecting = true;
@@ -702,9 +737,10 @@ class SheetHandler : public XmlHandler {
     } else if (name == "sheetData") {
       inSheetData_ = true;
     } else if (name == "row" && inSheetData_) {
-      const char* r = Attr(atts, "r");
+      if (abandon_ && abandon_->load(std::memory_order_relaxed)) throw Abandoned{};
+      const auto r = Attr(atts, "r");
       std::uint32_t n = row_ + 1;
-      if (r && (!ParseUnsigned(std::string_view(r), n) || n == 0)) Damaged(std::string("bad row number ") + r);
+      if (r && (!ParseUnsigned(*r, n) || n == 0)) Damaged("bad row number " + std::string(*r));
       if (n > kMaxRows) Damaged("row " + std::to_string(n) + " beyond the last row");
       row_ = n;
       col_ = 0;
@@ -712,9 +748,9 @@ class SheetHandler : public XmlHandler {
       ColumnWidth(atts);
     } else if (name == "sheetFormatPr") {
       double w = 0;
-      if (const char* v = Attr(atts, "defaultColWidth"); v && ParseDouble(v, w) && w > 0) {
+      if (const auto v = Attr(atts, "defaultColWidth"); v && ParseDouble(*v, w) && w > 0) {
         defaultWidth = cells::ColumnWidthPoints(w);
-      } else if (const char* base = Attr(atts, "baseColWidth"); base && ParseDouble(base, w) && w >= 0) {
+      } else if (const auto base = Attr(atts, "baseColWidth"); base && ParseDouble(*base, w) && w >= 0) {
         defaultWidth = cells::BaseColumnWidthPoints(w);
       }
     } else if (name == "dimension") {
@@ -722,8 +758,7 @@ class SheetHandler : public XmlHandler {
       // range counts formatted empty cells too (A1:XFD1048576 happens), so
       // the room is bounded by the cells the part can hold: a cell with a
       // value takes at least <c><v>1</v></c>.
-      const char* ref = Attr(atts, "ref");
-      std::string_view r = ref ? ref : "";
+      const std::string_view r = Attr(atts, "ref").value_or("");
       std::size_t colon = r.find(':');
       std::uint32_t r1, c1, r2, c2;
       if (colon != std::string_view::npos && ParseCellRef(r.substr(0, colon), r1, c1) &&
@@ -760,23 +795,20 @@ class SheetHandler : public XmlHandler {
   }
 
  private:
-  void StartCell(const char** atts) {
-    const char* r = nullptr;
-    const char* t = nullptr;
-    const char* s = nullptr;
-    for (const char** a = atts; a[0]; a += 2) {
-      std::string_view n = Local(a[0]);
-      if (n == "r")
-        r = a[1];
-      else if (n == "t")
-        t = a[1];
-      else if (n == "s")
-        s = a[1];
+  void StartCell(XmlAttrs atts) {
+    const std::string_view* r = nullptr;
+    const std::string_view* t = nullptr;
+    const std::string_view* s = nullptr;
+    for (const XmlAttr& a : atts) {
+      if (a.name.size() != 1) continue;
+      if (a.name[0] == 'r') r = &a.value;
+      else if (a.name[0] == 't') t = &a.value;
+      else if (a.name[0] == 's') s = &a.value;
     }
     if (row_ == 0) row_ = 1;  // a cell outside any <row>
     if (r) {
       std::uint32_t rr, cc;
-      if (!ParseCellRef(r, rr, cc)) Damaged(std::string("bad cell reference ") + r);
+      if (!ParseCellRef(*r, rr, cc)) Damaged("bad cell reference " + std::string(*r));
       row_ = rr;
       col_ = cc;
     } else {
@@ -784,7 +816,7 @@ class SheetHandler : public XmlHandler {
     }
     type_ = CellType::Number;
     if (t) {
-      std::string_view tv(t);
+      const std::string_view tv = *t;
       if (tv == "s")
         type_ = CellType::Shared;
       else if (tv == "inlineStr")
@@ -797,7 +829,7 @@ class SheetHandler : public XmlHandler {
         type_ = CellType::IsoDate;
     }
     style_ = 0;
-    if (s) ParseUnsigned(std::string_view(s), style_);
+    if (s) ParseUnsigned(*s, style_);
     value_.clear();
     run_.text.clear();
     inCell_ = true;
@@ -811,8 +843,10 @@ class SheetHandler : public XmlHandler {
       if (Trim(value_).empty()) {
         b_.Set(row_, col_, std::string_view());
       } else {
-        if (!ParseUnsigned(value_, i) || i >= sst_.size()) Damaged("shared string index " + value_ + " out of range");
-        b_.Set(row_, col_, sst_[i]);
+        if (!ParseUnsigned(value_, i) || (sst_ && i >= sst_->size()))
+          Damaged("shared string index " + value_ + " out of range");
+        if (sst_) b_.Set(row_, col_, (*sst_)[i]);
+        else b_.SetShared(row_, col_, i);
       }
     } else if (type_ == CellType::Inline) {
       b_.Set(row_, col_, run_.Done());
@@ -869,29 +903,27 @@ class SheetHandler : public XmlHandler {
     b_.Set(row_, col_, std::string_view(buf, n));
   }
 
-  void ColumnWidth(const char** atts) {
+  void ColumnWidth(XmlAttrs atts) {
     std::uint32_t lo = 0, hi = 0;
-    const char* mn = Attr(atts, "min");
-    const char* mx = Attr(atts, "max");
-    if (!mn || !mx || !ParseUnsigned(std::string_view(mn), lo) || !ParseUnsigned(std::string_view(mx), hi) ||
-        lo == 0 || hi < lo)
-      return;
+    const auto mn = Attr(atts, "min");
+    const auto mx = Attr(atts, "max");
+    if (!mn || !mx || !ParseUnsigned(*mn, lo) || !ParseUnsigned(*mx, hi) || lo == 0 || hi < lo) return;
     if (lo > kMaxCols) return;
     hi = std::min(hi, kMaxCols);
     double w = 0;
     double pts = std::numeric_limits<double>::quiet_NaN();
     if (IsTrue(Attr(atts, "hidden")))
       pts = 0;
-    else if (const char* v = Attr(atts, "width"); v && ParseDouble(v, w))
-      pts = cells::ColumnWidthPoints(w);
+    else if (const auto v = Attr(atts, "width"); v && ParseDouble(*v, w)) pts = cells::ColumnWidthPoints(w);
     if (widths.size() < hi) widths.resize(hi, std::numeric_limits<double>::quiet_NaN());
     for (std::uint32_t c = lo; c <= hi; ++c) widths[c - 1] = pts;
   }
 
   SheetBuilder& b_;
-  const std::vector<SheetBuilder::TextRef>& sst_;
+  const std::vector<SheetBuilder::TextRef>* sst_;
   const std::vector<bool>& dateXf_;
   bool date1904_;
+  const std::atomic<bool>* abandon_;
 
   std::uint32_t row_ = 0, col_ = 0;
   bool inSheetData_ = false, inCell_ = false, inInline_ = false;
@@ -905,7 +937,14 @@ class SheetHandler : public XmlHandler {
   SheetBuilder::TextRef true_, false_;
 };
 
-SheetData ReadArchive(Archive& zip, bool fast) {
+// Opens the workbook's file once more, for reading a part on a second
+// thread; null when it cannot.
+using Reopener = std::function<std::unique_ptr<Archive>()>;
+
+// Shared strings from this size on are read beside the sheet.
+constexpr std::uint64_t kSharedAside = 1u << 20;
+
+SheetData ReadArchive(Archive& zip, bool fast, const Reopener& reopen = {}) {
   // The main part is named in the package's relationships; Excel always
   // calls it xl/workbook.xml.
   std::string workbookPart = "xl/workbook.xml";
@@ -958,10 +997,53 @@ SheetData ReadArchive(Archive& zip, bool fast) {
   if (!stylesPart.empty() && zip.Has(stylesPart)) zip.Parse(stylesPart, styles);
   styles.Finish();
 
-  SharedStringsHandler shared(builder);
-  if (!sharedPart.empty() && zip.Has(sharedPart)) zip.Parse(sharedPart, shared, fast);
+  const bool hasShared = !sharedPart.empty() && zip.Has(sharedPart);
+  std::unique_ptr<Archive> aside;
+  if (fast && hasShared && reopen && zip.PartSize(sharedPart) >= kSharedAside) aside = reopen();
+  if (aside) {
+    // A big table of shared strings is read on a second thread, from an
+    // archive of its own, while this one reads the sheet; errors count in
+    // the order of the reading one after the other.
+    SheetBuilder table;
+    SharedStringsHandler shared(table);
+    std::exception_ptr sharedError, sheetError;
+    std::atomic<bool> sharedFailed{false};
+    aside->SetBudget(zip.Budget());
+    zip.SetBudget(zip.Budget() - std::min(zip.Budget(), zip.PartSize(sharedPart)));
+    auto readShared = [&] {
+      try {
+        aside->Parse(sharedPart, shared, true);
+      } catch (...) {
+        sharedError = std::current_exception();
+        sharedFailed = true;
+      }
+    };
+    std::thread thread;
+    try {
+      thread = std::thread(readShared);
+    } catch (const std::system_error&) {
+      readShared();  // no thread to be had
+    }
+    SheetHandler sheet(builder, nullptr, styles.dateXf, book.date1904, &sharedFailed);
+    try {
+      zip.Parse(sheetPart, sheet, true);
+    } catch (...) {
+      sheetError = std::current_exception();
+    }
+    if (thread.joinable()) thread.join();
+    if (sharedError) std::rethrow_exception(sharedError);
+    if (sheetError) std::rethrow_exception(sheetError);
+    std::uint32_t bad = 0;
+    if (!builder.ResolveShared(table, shared.strings, bad))
+      Damaged("shared string index " + std::to_string(bad) + " out of range");
+    sheet.FillWidths();
+    return builder.Finish(std::move(sheet.widths), sheet.defaultWidth);
+  }
 
-  SheetHandler sheet(builder, shared.strings, styles.dateXf, book.date1904);
+  SharedStringsHandler shared(builder);
+  if (hasShared) zip.Parse(sharedPart, shared, fast);
+
+  SheetHandler sheet(builder, &shared.strings, styles.dateXf, book.date1904);
   zip.Parse(sheetPart, sheet, fast);
   sheet.FillWidths();
   return builder.Finish(std::move(sheet.widths), sheet.defaultWidth);
@@ -969,9 +1051,9 @@ SheetData ReadArchive(Archive& zip, bool fast) {
 
 // The shared strings and the sheet, nearly all of the work, go through the
 // scanner; a workbook it cannot take is read again with expat alone.
-SheetData ReadArchive(Archive& zip) {
+SheetData ReadArchive(Archive& zip, const Reopener& reopen) {
   try {
-    return ReadArchive(zip, true);
+    return ReadArchive(zip, true, reopen);
   } catch (const NotSimple&) {
     zip.StartOver();
     return ReadArchive(zip, false);
@@ -1032,18 +1114,58 @@ zip_t* OpenSource(zip_source_t* src, zip_error_t& err) {
   return z;
 }
 
+// The archive of a workbook in memory.
+std::unique_ptr<Archive> OpenBytes(std::string_view bytes) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+  if (!src) {
+    zip_error_fini(&err);
+    throw std::bad_alloc();
+  }
+  return std::make_unique<Archive>(OpenSource(src, err));
+}
+
+// The archive of the file behind fd, which it then owns (closed also when
+// the opening fails).
+std::unique_ptr<Archive> OpenFd(int fd) {
+  // The stream owns the descriptor, then the zip source owns the stream,
+  // then the archive owns the source.
+  FILE* fp = os::OpenStream(fd, "rb");
+  if (!fp) {
+    os::Close(fd);
+    throw std::bad_alloc();
+  }
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_filep_create(fp, 0, -1, &err);
+  if (!src) {
+    std::fclose(fp);
+    zip_error_fini(&err);
+    throw std::bad_alloc();
+  }
+  return std::make_unique<Archive>(OpenSource(src, err));
+}
+
+// A second archive is only a way to read faster: without one the parts
+// are read one after the other.
+template <typename F>
+Reopener Quietly(F open) {
+  return [open]() -> std::unique_ptr<Archive> {
+    try {
+      return open();
+    } catch (...) {
+      return nullptr;
+    }
+  };
+}
+
 SheetData ReadBytes(std::string_view bytes, bool scanner) {
   return Guarded([&] {
     if (CompoundFile::HasSignature(bytes)) ExplainCompoundFile(bytes);
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
-    if (!src) {
-      zip_error_fini(&err);
-      throw std::bad_alloc();
-    }
-    Archive archive(OpenSource(src, err));
-    return scanner ? ReadArchive(archive) : ReadArchive(archive, false);
+    std::unique_ptr<Archive> archive = OpenBytes(bytes);
+    if (!scanner) return ReadArchive(*archive, false);
+    return ReadArchive(*archive, Quietly([bytes] { return OpenBytes(bytes); }));
   });
 }
 }  // namespace
@@ -1068,23 +1190,12 @@ SheetData ReadXlsx(const std::filesystem::path& file) {
       os::Close(fd);
       ExplainCompoundFile(bytes);
     }
-    // From here the stream owns the descriptor, then the zip source owns
-    // the stream, then the archive owns the source.
-    FILE* fp = os::OpenStream(fd, "rb");
-    if (!fp) {
-      os::Close(fd);
-      throw std::bad_alloc();
-    }
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_filep_create(fp, 0, -1, &err);
-    if (!src) {
-      std::fclose(fp);
-      zip_error_fini(&err);
-      throw std::bad_alloc();
-    }
-    Archive archive(OpenSource(src, err));
-    return ReadArchive(archive);
+    std::unique_ptr<Archive> archive = OpenFd(fd);
+    // fd stays open as long as the archive.
+    return ReadArchive(*archive, Quietly([fd]() -> std::unique_ptr<Archive> {
+      const int again = os::Reopen(fd);
+      return again < 0 ? nullptr : OpenFd(again);
+    }));
   });
 }
 

@@ -11,6 +11,19 @@ namespace {
 constexpr std::size_t kMaxPending = 16u << 20;
 constexpr char kXmlNs[] = "http://www.w3.org/XML/1998/namespace";
 
+const std::string& XmlNamespace() {
+  static const std::string uri = kXmlNs;
+  return uri;
+}
+
+// Equality of the short names of a tag, without a call to memcmp.
+bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool NameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool NameChar(unsigned char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -101,7 +114,7 @@ int QName(std::string_view s, std::size_t& i, std::string_view& prefix, std::str
 
 const std::string* XmlScanner::Resolve(std::string_view prefix) const {
   for (const Ns& n : ns_)
-    if (n.prefix == prefix) return &n.uri;
+    if (Same(n.prefix, prefix)) return &n.uri;
   return nullptr;
 }
 
@@ -251,7 +264,7 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
     const std::string_view qname = s.substr(pos + 2, i - pos - 2);
     while (i < s.size() && Space(s[i])) ++i;
     if (i >= s.size()) return Step::More;
-    if (s[i] != '>' || open_.empty() || open_.back() != qname) return Step::Unknown;
+    if (s[i] != '>' || open_.empty() || !Same(open_.back(), qname)) return Step::Unknown;
     const std::string* uri = prefix.empty() ? &defaultNs_ : Resolve(prefix);
     if (!uri) return Step::Unknown;
     open_.pop_back();
@@ -270,6 +283,7 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
   attrs.clear();
   std::size_t count = 0;
   bool selfClosing = false;
+  bool declares = false;  // a namespace declaration among the attributes
   for (;;) {
     const std::size_t before = i;
     while (i < s.size() && Space(s[i])) ++i;
@@ -287,6 +301,8 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
     ++count;
     const int qa = QName(s, i, a.prefix, a.local);
     if (qa <= 0) return qa < 0 ? Step::More : Step::Unknown;
+    a.declaration = a.prefix.empty() ? Same(a.local, "xmlns") : Same(a.prefix, "xmlns");
+    declares |= a.declaration;
     while (i < s.size() && Space(s[i])) ++i;
     if (i >= s.size()) return Step::More;
     if (s[i] != '=') return Step::Unknown;
@@ -320,10 +336,10 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
   // Namespace declarations: on the root only.
   const bool root = !rootSeen_;
   bool defaultDeclared = false;
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0; declares && k < count; ++k) {
     const Attr& a = attrs[k];
-    const bool isDefault = a.prefix.empty() && a.local == "xmlns";
-    if (!isDefault && a.prefix != "xmlns") continue;
+    if (!a.declaration) continue;
+    const bool isDefault = a.prefix.empty();
     if (!root || a.value == kXmlNs || a.value == "http://www.w3.org/2000/xmlns/") return Step::Unknown;
     if (isDefault) {
       if (defaultDeclared) return Step::Unknown;
@@ -339,51 +355,31 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
   const std::string* uri = prefix.empty() ? &defaultNs_ : Resolve(prefix);
   if (!uri) return Step::Unknown;
 
-  // The attributes as expat passes them: name, value, ..., null.
-  attrStore_.clear();
-  attrOffsets_.clear();
-  std::vector<std::string_view>& uris = uris_;
-  uris.assign(count, std::string_view());
+  // The attributes without the namespace declarations, each name once.
+  atts_.clear();
   for (std::size_t k = 0; k < count; ++k) {
-    const Attr& a = attrs[k];
-    if ((a.prefix.empty() && a.local == "xmlns") || a.prefix == "xmlns") continue;
-    std::string_view aUri;
+    Attr& a = attrs[k];
+    a.uri = nullptr;
+    if (a.declaration) continue;
     if (!a.prefix.empty()) {
-      if (a.prefix == "xml") {
-        aUri = kXmlNs;
-      } else {
-        const std::string* u = Resolve(a.prefix);
-        if (!u) return Step::Unknown;
-        aUri = *u;
-      }
+      a.uri = a.prefix == "xml" ? &XmlNamespace() : Resolve(a.prefix);
+      if (!a.uri) return Step::Unknown;
     }
     for (std::size_t j = 0; j < k; ++j) {
       const Attr& b = attrs[j];
-      if ((b.prefix.empty() && b.local == "xmlns") || b.prefix == "xmlns") continue;
-      if (b.local == a.local && uris[j] == aUri) return Step::Unknown;  // the same attribute twice
+      if (b.declaration) continue;
+      if (Same(b.local, a.local) && (b.uri == a.uri || (b.uri && a.uri && *b.uri == *a.uri)))
+        return Step::Unknown;  // the same attribute twice
     }
-    uris[k] = aUri;
-    attrOffsets_.push_back(attrStore_.size());
-    if (!aUri.empty()) {
-      attrStore_.append(aUri);
-      attrStore_.push_back('\x01');
-    }
-    attrStore_.append(a.local);
-    attrStore_.push_back('\0');
-    attrOffsets_.push_back(attrStore_.size());
-    attrStore_.append(a.value);
-    attrStore_.push_back('\0');
+    atts_.push_back({a.local, a.value});
   }
-  atts_.clear();
-  for (std::size_t off : attrOffsets_) atts_.push_back(attrStore_.data() + off);
-  atts_.push_back(nullptr);
 
   rootSeen_ = true;
   const std::string_view qname = s.substr(pos + 1, nameEnd - pos - 1);
   // The sink may throw; the state stays consistent for nothing more is read.
   if (!selfClosing) open_.emplace_back(qname);
   pos = tagEnd;
-  sink_.Start(*uri, local, atts_.data());
+  sink_.Start(*uri, local, atts_);
   if (selfClosing) {
     sink_.End(*uri, local);
     if (open_.empty()) rootClosed_ = true;

@@ -12,11 +12,19 @@
 // decides what it is. Events reported before that must therefore be thrown
 // away by the caller.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace phoneloc {
+
+// An attribute as the readers take it: its local name, without prefix or
+// namespace, and its value.
+struct XmlAttr {
+  std::string_view name, value;
+};
+using XmlAttrs = std::span<const XmlAttr>;
 
 class XmlScanner {
  public:
@@ -24,9 +32,8 @@ class XmlScanner {
    public:
     virtual ~Sink() = default;
     // uri is the element's namespace (empty for none), local its name
-    // without prefix. Attribute names come as expat gives them: the local
-    // name, or URI, '\x01' and the local name.
-    virtual void Start(std::string_view uri, std::string_view local, const char** atts) = 0;
+    // without prefix. The views last until the call returns.
+    virtual void Start(std::string_view uri, std::string_view local, XmlAttrs atts) = 0;
     virtual void End(std::string_view uri, std::string_view local) = 0;
     // Text is only decoded and passed on while this is true.
     virtual bool Collecting() const = 0;
@@ -45,6 +52,8 @@ class XmlScanner {
   };
   struct Attr {
     std::string_view prefix, local, value;
+    const std::string* uri;  // null for none
+    bool declaration;        // xmlns or xmlns:prefix
   };
   enum class Step { Done, More, Unknown };
   Step ScanFrom(std::size_t& pos, bool last);
@@ -63,11 +72,8 @@ class XmlScanner {
   bool rootSeen_ = false;
   bool rootClosed_ = false;
   std::string text_;
-  std::string attrStore_;
-  std::vector<std::size_t> attrOffsets_;
-  std::vector<const char*> atts_;
   std::vector<Attr> attrs_;
-  std::vector<std::string_view> uris_;
+  std::vector<XmlAttr> atts_;
 };
 
 }  // namespace phoneloc

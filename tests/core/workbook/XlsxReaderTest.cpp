@@ -466,6 +466,121 @@ TEST(XlsxScanner, BigSheetReadsAsWithExpatWholeOrDamaged) {
   }
 }
 
+// A table of shared strings of over 1 MiB is read on a second thread while
+// the sheet waits for its texts: the same cells, the same errors.
+TEST(XlsxScanner, BigSharedStringsReadBesideTheSheet) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  constexpr int kStrings = 60000;
+  auto table = [&](const std::string& extra) {
+    std::string sst = "<sst " + ns + ">";
+    for (int i = 0; i < kStrings; ++i) {
+      if (i == 7) sst += "<si><t></t></si>";  // empty
+      else if (i == 8) sst += "<si><r><t>富</t></r><r><t xml:space=\"preserve\"> 文本</t></r><rPh><t>x</t></rPh></si>";
+      else sst += "<si><t>客户" + std::to_string(i) + "</t></si>";
+      if (i == kStrings / 2) sst += extra;
+    }
+    return sst + "</sst>";
+  };
+  const std::string big = table("");
+  ASSERT_GT(big.size(), 1u << 20);
+  auto sheet = [&](const std::string& lastRows) {
+    std::string x = "<worksheet " + ns + "><sheetData>";
+    for (int r = 1; r <= 3000; ++r) {
+      const std::string row = std::to_string(r);
+      x += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + row + "</v></c><c r=\"B" + row + "\" t=\"s\"><v>" +
+           std::to_string((r * 7919) % kStrings) + "</v></c></row>";
+    }
+    return x + lastRows + "</sheetData></worksheet>";
+  };
+  struct Case {
+    std::string what, sheet, sst;
+  };
+  const std::vector<Case> cases = {
+      {"in order", sheet("<row r=\"3001\"><c r=\"C3001\" t=\"s\"><v>8</v></c></row>"), big},
+      // The last row holds only the empty string: the sheet ends before it.
+      {"empty last", sheet("<row r=\"3001\"><c r=\"C3001\" t=\"s\"><v>7</v></c></row>"), big},
+      // Out of order, and a cell emptied by a later one with the empty string.
+      {"out of order", sheet("<row r=\"5\"><c r=\"B5\" t=\"s\"><v>7</v></c><c r=\"D5\" t=\"s\"><v>8</v></c></row>"),
+       big},
+      {"index past the end", sheet("<row r=\"3001\"><c r=\"A3001\" t=\"s\"><v>60000</v></c></row>"), big},
+      {"no number", sheet("<row r=\"3001\"><c r=\"A3001\" t=\"s\"><v>x</v></c></row>"), big},
+      // What the scanner leaves to expat, in either part.
+      {"comment in the strings", sheet(""), table("<!-- c -->")},
+      {"comment in the sheet", sheet("<!-- c -->"), big},
+      {"broken strings", sheet(""), table("<si><t>a</si>")},
+      {"broken strings and sheet", sheet("<row"), table("<si><t>a</si>")},
+  };
+  for (const Case& c : cases) ExpectSameReading(Workbook(c.sheet, c.sst), c.what);
+
+  const SheetData s = ReadXlsxBytes(Workbook(cases[0].sheet, big));
+  EXPECT_EQ(s.RowCount(), 3001u);
+  EXPECT_EQ(s.ColumnCount(), 3u);
+  EXPECT_EQ(s.Cell(1, 2), "客户7919");
+  EXPECT_EQ(s.Cell(3001, 3), "富 文本");
+  const SheetData e = ReadXlsxBytes(Workbook(cases[1].sheet, big));
+  EXPECT_EQ(e.RowCount(), 3000u);
+  EXPECT_EQ(e.ColumnCount(), 2u);
+  const SheetData o = ReadXlsxBytes(Workbook(cases[2].sheet, big));
+  EXPECT_EQ(o.Cell(5, 2), "");
+  EXPECT_EQ(o.Cell(5, 4), "富 文本");
+  EXPECT_EQ(o.ColumnCount(), 4u);
+  EXPECT_THROW(ReadXlsxBytes(Workbook(cases[3].sheet, big)), WorkbookError);
+
+  // From a file, the table is read through a second descriptor.
+  test::TempDir dir;
+  test::WriteFile(dir / "big.xlsx", Workbook(cases[0].sheet, big));
+  EXPECT_EQ(
+      Outcome(ReadXlsxBytes, test::ReadFile(dir / "big.xlsx")),
+      Outcome([](std::string_view p) { return ReadXlsx(std::filesystem::path(p)); }, (dir / "big.xlsx").string()));
+}
+
+TEST(SheetBuilder, SharedCellsGetTheirTextsAfterwards) {
+  SheetBuilder table;
+  const std::vector<SheetBuilder::TextRef> entries = {table.Keep("零"), table.Keep(""), table.Keep("二")};
+  {
+    SheetBuilder b;
+    b.Set(1, 1, "own");
+    b.SetShared(1, 2, 2);
+    b.SetShared(2, 1, 0);
+    b.SetShared(3, 3, 1);  // empty: the sheet ends at row 2
+    std::uint32_t bad = 99;
+    ASSERT_TRUE(b.ResolveShared(table, entries, bad));
+    SheetData s = b.Finish({}, 48);
+    EXPECT_EQ(s.RowCount(), 2u);
+    EXPECT_EQ(s.ColumnCount(), 2u);
+    EXPECT_EQ(s.Cell(1, 1), "own");
+    EXPECT_EQ(s.Cell(1, 2), "二");
+    EXPECT_EQ(s.Cell(2, 1), "零");
+    EXPECT_EQ(bad, 99u);
+  }
+  {
+    SheetBuilder b;
+    b.SetShared(2, 2, 0);
+    b.SetShared(2, 3, 1);
+    b.Set(4, 1, "x");
+    b.SetShared(4, 2, 2);
+    b.SetShared(1, 1, 2);  // out of order from here
+    b.SetShared(4, 1, 1);  // empties A4
+    std::uint32_t bad = 0;
+    ASSERT_TRUE(b.ResolveShared(table, entries, bad));
+    SheetData s = b.Finish({}, 48);
+    EXPECT_EQ(s.RowCount(), 4u);
+    EXPECT_EQ(s.Cell(1, 1), "二");
+    EXPECT_EQ(s.Cell(2, 2), "零");
+    EXPECT_EQ(s.Cell(4, 1), "");
+    EXPECT_EQ(s.Cell(4, 2), "二");
+  }
+  {
+    SheetBuilder b;
+    b.SetShared(1, 1, 1);
+    b.SetShared(2, 1, 3);
+    b.SetShared(3, 1, 4);
+    std::uint32_t bad = 0;
+    EXPECT_FALSE(b.ResolveShared(table, entries, bad));
+    EXPECT_EQ(bad, 3u);
+  }
+}
+
 TEST(SheetData, BuiltRowByRow) {
   SheetData s;
   s.Reset(2, 3);
