@@ -1,5 +1,6 @@
 #include "core/workbook/XmlScanner.h"
 
+#include <array>
 #include <cstdint>
 
 #include "core/base/Codec.h"
@@ -24,8 +25,31 @@ bool Same(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool NameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool NameChar(unsigned char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// What each byte may be, looked up once per byte of the hot loops.
+enum : std::uint8_t {
+  kNameStart = 1,   // ASCII letters and '_'
+  kNameChar = 2,    // those, digits, '-' and '.'
+  kPlainText = 4,   // text inside an element taken as it stands
+  kPlainValue = 8,  // part of an attribute value taken as it stands (not a quote)
+};
+constexpr auto kClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool name = letter || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    std::uint8_t v = 0;
+    if (letter) v |= kNameStart;
+    if (name) v |= kNameChar;
+    if (c >= 0x20 && c < 0x80 && c != '&' && c != '>') v |= kPlainText;
+    if (c == '\t' || c == '\n') v |= kPlainText;
+    if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'') v |= kPlainValue;
+    t[static_cast<std::size_t>(c)] = v;
+  }
+  return t;
+}();
+bool Is(unsigned char c, std::uint8_t what) { return (kClasses[c] & what) != 0; }
+bool NameStart(unsigned char c) { return Is(c, kNameStart); }
+bool NameChar(unsigned char c) { return Is(c, kNameChar); }
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Length of the valid UTF-8 sequence of an XML character at s[i], 0 when
@@ -203,6 +227,10 @@ bool XmlScanner::TextRun(std::string_view t) {
   bool plain = true;
   for (std::size_t i = 0; i < t.size();) {
     const auto c = static_cast<unsigned char>(t[i]);
+    if (inside && Is(c, kPlainText)) {
+      ++i;
+      continue;
+    }
     if (c >= 0x80) {
       const int n = Utf8At(t, i);
       if (n <= 0) return false;
@@ -258,13 +286,27 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
   std::string_view prefix, local;
 
   if (s[i] == '/') {
+    // Nearly always the name of the innermost element and '>'.
+    if (!open_.empty()) {
+      const Open& top = open_.back();
+      const std::size_t n = top.qname.size(), end = pos + 2 + n;
+      if (end < s.size() && s[end] == '>' && Same(s.substr(pos + 2, n), top.qname)) {
+        const std::string* uri = top.uri;
+        const std::string_view name = s.substr(pos + 2 + top.localAt, n - top.localAt);
+        open_.pop_back();
+        pos = end + 1;
+        sink_.End(*uri, name);
+        if (open_.empty()) rootClosed_ = true;
+        return Step::Done;
+      }
+    }
     ++i;
     const int q = QName(s, i, prefix, local);
     if (q <= 0) return q < 0 ? Step::More : Step::Unknown;
     const std::string_view qname = s.substr(pos + 2, i - pos - 2);
     while (i < s.size() && Space(s[i])) ++i;
     if (i >= s.size()) return Step::More;
-    if (s[i] != '>' || open_.empty() || !Same(open_.back(), qname)) return Step::Unknown;
+    if (s[i] != '>' || open_.empty() || !Same(open_.back().qname, qname)) return Step::Unknown;
     const std::string* uri = prefix.empty() ? &defaultNs_ : Resolve(prefix);
     if (!uri) return Step::Unknown;
     open_.pop_back();
@@ -315,6 +357,10 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
     for (;;) {
       if (i >= s.size()) return Step::More;
       const auto c = static_cast<unsigned char>(s[i]);
+      if (Is(c, kPlainValue)) {
+        ++i;
+        continue;
+      }
       if (c == static_cast<unsigned char>(quote)) break;
       // References and white space other than blanks change a value in
       // ways expat knows best.
@@ -377,7 +423,7 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
   rootSeen_ = true;
   const std::string_view qname = s.substr(pos + 1, nameEnd - pos - 1);
   // The sink may throw; the state stays consistent for nothing more is read.
-  if (!selfClosing) open_.emplace_back(qname);
+  if (!selfClosing) open_.push_back({std::string(qname), uri, static_cast<std::size_t>(local.data() - qname.data())});
   pos = tagEnd;
   sink_.Start(*uri, local, atts_);
   if (selfClosing) {

@@ -65,7 +65,12 @@ class XmlScanner {
   Sink& sink_;
   int maxDepth_;
   std::string buf_;
-  std::vector<std::string> open_;  // qualified names of the open elements
+  struct Open {
+    std::string qname;
+    const std::string* uri;
+    std::size_t localAt;  // where the local name starts in qname
+  };
+  std::vector<Open> open_;         // the open elements, the innermost last
   std::vector<Ns> ns_;             // declared on the root element
   std::string defaultNs_;
   bool started_ = false;  // past the XML declaration's place
