@@ -7,7 +7,7 @@
 PHONELOC_PACKAGES=(
   cmake g++ make pkg-config
   libsqlite3-dev libphonenumber-dev libicu-dev
-  libzip-dev libexpat1-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev libxxhash-dev
+  libzip-dev libexpat1-dev zlib1g-dev libdeflate-dev libisal-dev libcurl4-openssl-dev libxxhash-dev
   qt6-base-dev libgl-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk
   qt6-webengine-dev
   qt6-charts-dev libqt6charts6

@@ -1,6 +1,7 @@
 #include "core/workbook/XlsxReader.h"
 
 #include <expat.h>
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -328,7 +329,7 @@ class Archive {
     if (st.size > budget_) throw WorkbookError("文件太大，无法读取", "part " + name + " inflates past the limit");
     zip_file_t* f = zip_fopen_index(z_, static_cast<zip_uint64_t>(index), 0);
     if (!f) Damaged("part " + name + ": " + zip_strerror(z_));
-    if (fast) return Scan(name, st.size, f, handler);
+    if (fast) return Scan(name, st, static_cast<zip_uint64_t>(index), f, handler);
 
     ParseState state;
     state.parser = XML_ParserCreateNS(nullptr, kNsSep);
@@ -386,7 +387,8 @@ class Archive {
   }
 
  private:
-  void Scan(const std::string& name, std::uint64_t size, zip_file_t* f, XmlHandler& handler) {
+  void Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t index, zip_file_t* f, XmlHandler& handler) {
+    const std::uint64_t size = st.size;
     struct Close {
       zip_file_t* f;
       ~Close() { zip_fclose(f); }
@@ -404,12 +406,25 @@ class Archive {
       return n != 0;
     };
     if (size > 4 * kChunk) {
-      // A big part is inflated on a second thread while this one scans.
-      Inflater inflater(f);
+      // A big part is inflated on a second thread while this one scans;
+      // a deflated one from its raw bytes, by ISA-L.
+      zip_file_t* raw = nullptr;
+      const zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+      if ((st.valid & needed) == needed && st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE)
+        raw = zip_fopen_index(z_, index, ZIP_FL_COMPRESSED);
+      struct CloseRaw {
+        zip_file_t* f;
+        ~CloseRaw() {
+          if (f) zip_fclose(f);
+        }
+      } closeRaw{raw};
+      Inflater inflater(raw ? raw : f, raw ? &st : nullptr);
       if (inflater.Started()) {
         for (;;) {
           Inflater::Piece piece = inflater.Next();
           if (piece.n < 0 && piece.error == "out of memory") throw std::bad_alloc();
+          // Whatever the fast inflating finds wrong, zlib judges.
+          if (piece.n < 0 && raw) throw NotSimple{};
           const bool more = take(piece.data, piece.n, piece.error);
           inflater.GiveBack(std::move(piece.data));
           if (!more) break;
@@ -437,8 +452,16 @@ class Archive {
       zip_int64_t n = 0;
       std::string error;
     };
-    explicit Inflater(zip_file_t* f) : f_(f) {
+    // With raw, f gives the member's deflated bytes, whose inflated size
+    // and checksum raw has.
+    Inflater(zip_file_t* f, const zip_stat_t* raw) : f_(f), raw_(raw) {
       try {
+        if (raw_) {
+          state_ = std::make_unique<inflate_state>();
+          isal_inflate_init(state_.get());
+          state_->crc_flag = ISAL_GZIP_NO_HDR;
+          in_.resize(kChunk);
+        }
         thread_ = std::thread([this] { Run(); });
       } catch (const std::system_error&) {
       }
@@ -483,7 +506,10 @@ class Archive {
           p.n = -1;
           p.error = "out of memory";
         }
-        if (p.n == 0) {
+        if (p.n == 0 && raw_) {
+          p.n = InflateRaw(p.data);
+          if (p.n < 0) p.error = "inflating failed";
+        } else if (p.n == 0) {
           p.n = zip_fread(f_, p.data.data(), p.data.size());
           if (p.n < 0) p.error = zip_file_strerror(f_);
         }
@@ -498,7 +524,38 @@ class Archive {
         if (last) return;
       }
     }
+    // Fills out with inflated bytes: their count, 0 at the end, -1 when the
+    // deflated data, the size or the checksum are not what they should be.
+    zip_int64_t InflateRaw(std::string& out) {
+      inflate_state& st = *state_;
+      std::size_t have = 0;
+      while (have < out.size() && st.block_state != ISAL_BLOCK_FINISH) {
+        if (st.avail_in == 0 && !rawEnd_) {
+          const zip_int64_t n = zip_fread(f_, in_.data(), in_.size());
+          if (n < 0) return -1;
+          rawEnd_ = n == 0;
+          st.next_in = reinterpret_cast<std::uint8_t*>(in_.data());
+          st.avail_in = static_cast<std::uint32_t>(n);
+        }
+        const std::size_t before = have;
+        st.next_out = reinterpret_cast<std::uint8_t*>(out.data() + have);
+        st.avail_out = static_cast<std::uint32_t>(out.size() - have);
+        if (isal_inflate(&st) != ISAL_DECOMP_OK) return -1;
+        have = out.size() - st.avail_out;
+        if (rawEnd_ && st.avail_in == 0 && have == before && st.block_state != ISAL_BLOCK_FINISH) return -1;
+      }
+      inflated_ += have;
+      if (inflated_ > raw_->size) return -1;
+      if (have == 0 && (inflated_ != raw_->size || st.crc != raw_->crc)) return -1;
+      return static_cast<zip_int64_t>(have);
+    }
+
     zip_file_t* f_;
+    const zip_stat_t* raw_;
+    std::unique_ptr<inflate_state> state_;
+    std::string in_;
+    bool rawEnd_ = false;
+    std::uint64_t inflated_ = 0;
     std::mutex mu_;
     std::condition_variable cv_;
     std::deque<Piece> ready_;

@@ -464,6 +464,18 @@ TEST(XlsxScanner, BigSheetReadsAsWithExpatWholeOrDamaged) {
     ExpectSameReading(bad, "damage at " + std::to_string(offset));
     EXPECT_THROW(ReadXlsxBytes(bad), WorkbookError) << offset;
   }
+  // Intact data under a wrong checksum or size, in the local header (30
+  // bytes before the name, checksum at 14, size at 22) and the central one
+  // (46 bytes before, at 16 and 24).
+  const std::size_t central = good.find("xl/worksheets/sheet1.xml", at + 1);
+  ASSERT_NE(central, std::string::npos);
+  for (const auto& [what, local, dir] : {std::tuple{"checksum", 14, 16}, std::tuple{"size", 22, 24}}) {
+    std::string bad = good;
+    bad[at - 30 + local] = static_cast<char>(bad[at - 30 + local] ^ 1);
+    bad[central - 46 + dir] = static_cast<char>(bad[central - 46 + dir] ^ 1);
+    ExpectSameReading(bad, what);
+    EXPECT_THROW(ReadXlsxBytes(bad), WorkbookError) << what;
+  }
 }
 
 // A table of shared strings of over 1 MiB is read on a second thread while
