@@ -143,18 +143,33 @@ const std::string* XmlScanner::Resolve(std::string_view prefix) const {
 }
 
 bool XmlScanner::Feed(std::string_view data, bool last) {
-  buf_.append(data);
+  // What the last piece left unfinished is completed from the start of this
+  // one, up to the next '<' or '>' at a time; the rest is scanned where it
+  // lies, without a copy.
+  while (!pending_.empty()) {
+    const std::size_t cut = data.find_first_of("<>");
+    const std::size_t take = cut == std::string_view::npos ? data.size() : cut + 1;
+    pending_.append(data.substr(0, take));
+    data.remove_prefix(take);
+    const bool end = last && data.empty();
+    s_ = pending_;
+    std::size_t pos = 0;
+    if (ScanFrom(pos, end) == Step::Unknown) return false;
+    pending_.erase(0, pos);
+    if (pending_.size() > kMaxPending) return false;
+    if (data.empty()) return !end || (rootClosed_ && pending_.empty());
+  }
+  s_ = data;
   std::size_t pos = 0;
-  const Step step = ScanFrom(pos, last);
-  if (step == Step::Unknown) return false;
-  buf_.erase(0, pos);
-  if (buf_.size() > kMaxPending) return false;
-  if (last) return rootClosed_ && buf_.empty();
+  if (ScanFrom(pos, last) == Step::Unknown) return false;
+  if (data.size() - pos > kMaxPending) return false;
+  pending_.assign(data.substr(pos));
+  if (last) return rootClosed_ && pending_.empty();
   return true;
 }
 
 XmlScanner::Step XmlScanner::ScanFrom(std::size_t& pos, bool last) {
-  const std::string_view s = buf_;
+  const std::string_view s = s_;
   if (!started_) {
     if (s.size() < 6 && !last) return Step::More;
     if (s.substr(0, 2) == "<?") {
@@ -186,7 +201,7 @@ XmlScanner::Step XmlScanner::ScanFrom(std::size_t& pos, bool last) {
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, the forms the
 // spreadsheet programs write; any other declaration goes to expat.
 XmlScanner::Step XmlScanner::Declaration(std::size_t& pos) {
-  const std::string_view s = buf_;
+  const std::string_view s = s_;
   const std::size_t end = s.find("?>");
   if (end == std::string_view::npos) return s.size() > 4096 ? Step::Unknown : Step::More;
   std::string_view d = s.substr(0, end);
@@ -280,7 +295,7 @@ bool XmlScanner::TextRun(std::string_view t) {
 }
 
 XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
-  const std::string_view s = buf_;
+  const std::string_view s = s_;
   std::size_t i = pos + 1;
   if (i >= s.size()) return Step::More;
   std::string_view prefix, local;

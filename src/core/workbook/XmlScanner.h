@@ -64,7 +64,8 @@ class XmlScanner {
 
   Sink& sink_;
   int maxDepth_;
-  std::string buf_;
+  std::string pending_;  // the unfinished end of the pieces so far
+  std::string_view s_;   // what is being scanned: pending_ or a piece
   struct Open {
     std::string qname;
     const std::string* uri;
