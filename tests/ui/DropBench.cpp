@@ -1,6 +1,7 @@
 // Measures a dropped list of a million numbers through the real main
-// window: time to the summary, progress seen, peak memory, and the time
-// of sorting the grid. Not a test; run by hand:
+// window: time to the summary, progress seen, peak memory, the export of
+// the result to .xlsx through "导出数据", and the time of sorting the grid.
+// Not a test; run by hand:
 //   ui_drop_bench [app folder with Data.mdb] [lines]
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@
 
 #include "ui/app/Application.h"
 #include "ui/app/F_Main.h"
+#include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
@@ -80,6 +84,32 @@ int main(int argc, char** argv) {
               history.empty() ? "" : history.back().text.toUtf8().constData(), progress.size(),
               w->Grid()->Model()->rowCount());
   std::printf("after run: peak %ld kB\n", PeakKb());
+
+  // The export the user starts next: the whole result as .xlsx, the save
+  // dialog answered with a file name and the .xlsx entry of its filter.
+  // A 10 ms heartbeat tells the longest time the window could not paint.
+  progress.clear();
+  const std::filesystem::path out = temp / "result.xlsx";
+  phoneloc::ui::FileDialogs::SetNextFileName(QString::fromStdString(out.string()), 4);
+  QElapsedTimer beat;
+  qint64 longestGap = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(10);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, beat.restart()); });
+  const std::size_t boxes = history.size();
+  t.restart();
+  beat.start();
+  heartbeat.start();
+  w->findChild<QToolButton*>("btnExport")->click();
+  const qint64 exported = t.elapsed();
+  heartbeat.stop();
+  std::error_code ec;
+  std::printf("export to .xlsx: %lld ms, %zu progress positions seen, longest gap of the event loop %lld ms, "
+              "%lld bytes; box: \"%s\"\n",
+              static_cast<long long>(exported), progress.size(), static_cast<long long>(longestGap),
+              static_cast<long long>(std::filesystem::file_size(out, ec)),
+              history.size() > boxes ? history.back().text.toUtf8().constData() : "");
+  std::printf("after export: peak %ld kB\n", PeakKb());
 
   for (int column : {0, 1, 2}) {
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
