@@ -81,17 +81,21 @@ void AppendRows(const ResultTable& t, std::size_t from, std::size_t to, std::str
 }
 
 // The rows go out in blocks; while this thread formats one block, a second
-// one formats the next (the table is only read meanwhile).
+// one formats the next (the table is only read meanwhile). Each block's text
+// has a cache line of its own: two threads appending to strings that share
+// one would stall each other at every character.
 void WriteTable(const ResultTable& t, std::ostream& out) {
   constexpr std::size_t kBlock = 32768;
-  std::string buf;
+  struct alignas(64) Block {
+    std::string text;
+  };
+  Block mine, theirs;
   const std::size_t nf = t.Fields().size();
   for (std::size_t f = 0; f < nf; ++f) {
-    if (f) buf += '\t';
-    AppendOnOneLine(buf, t.Fields()[f].Label);
+    if (f) mine.text += '\t';
+    AppendOnOneLine(mine.text, t.Fields()[f].Label);
   }
-  buf += '\n';
-  std::string next;
+  mine.text += '\n';
   auto write = [&](std::string& b) {
     const bool ok = static_cast<bool>(out.write(b.data(), static_cast<std::streamsize>(b.size())));
     b.clear();
@@ -103,16 +107,16 @@ void WriteTable(const ResultTable& t, std::ostream& out) {
     std::thread helper;
     if (mid < end) {
       try {
-        helper = std::thread([&] { AppendRows(t, mid, end, next); });
+        helper = std::thread([&] { AppendRows(t, mid, end, theirs.text); });
       } catch (const std::system_error&) {
-        AppendRows(t, mid, end, next);  // no thread to be had
+        AppendRows(t, mid, end, theirs.text);  // no thread to be had
       }
     }
-    AppendRows(t, r, mid, buf);
+    AppendRows(t, r, mid, mine.text);
     if (helper.joinable()) helper.join();
-    if (!write(buf) || !write(next)) return;
+    if (!write(mine.text) || !write(theirs.text)) return;
   }
-  write(buf);
+  write(mine.text);
   out.flush();
 }
 

@@ -104,11 +104,12 @@ int main(int argc, char** argv) {
   const qint64 exported = t.elapsed();
   heartbeat.stop();
   std::error_code ec;
-  std::printf("export to .xlsx: %lld ms, %zu progress positions seen, longest gap of the event loop %lld ms, "
-              "%lld bytes; box: \"%s\"\n",
-              static_cast<long long>(exported), progress.size(), static_cast<long long>(longestGap),
-              static_cast<long long>(std::filesystem::file_size(out, ec)),
-              history.size() > boxes ? history.back().text.toUtf8().constData() : "");
+  std::printf(
+      "export to .xlsx: %lld ms, %zu progress positions seen, longest gap of the event loop %lld ms, "
+      "%lld bytes; box: \"%s\"\n",
+      static_cast<long long>(exported), progress.size(), static_cast<long long>(longestGap),
+      static_cast<long long>(std::filesystem::file_size(out, ec)),
+      history.size() > boxes ? history.back().text.toUtf8().constData() : "");
   std::printf("after export: peak %ld kB\n", PeakKb());
 
   for (int column : {0, 1, 2}) {
