@@ -289,8 +289,9 @@ class Pipeline {
  private:
   enum class State { Free, Filling, Queued, Answering, Answered };
   // Lines end to end in one buffer (no allocation per line), and their
-  // answers.
-  struct Chunk {
+  // answers. Each chunk has cache lines of its own: one thread fills a chunk
+  // while another answers the one before.
+  struct alignas(64) Chunk {
     std::string bytes;
     std::vector<std::size_t> ends;
     std::string out;
