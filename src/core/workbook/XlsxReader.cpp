@@ -1061,18 +1061,24 @@ SheetData ReadArchive(Archive& zip, bool fast, const Reopener& reopen = {}) {
     // A big table of shared strings is read on a second thread, from an
     // archive of its own, while this one reads the sheet; errors count in
     // the order of the reading one after the other.
-    SheetBuilder table;
-    SharedStringsHandler shared(table);
-    std::exception_ptr sharedError, sheetError;
-    std::atomic<bool> sharedFailed{false};
+    // What the second thread writes lies on cache lines of its own (on the
+    // heap, away from this thread's): sharing one would stall both.
+    struct Aside {
+      alignas(64) SheetBuilder table;
+      SharedStringsHandler shared{table};
+      std::exception_ptr error;
+      alignas(64) std::atomic<bool> failed{false};
+    };
+    const auto side = std::make_unique<Aside>();
+    std::exception_ptr sheetError;
     aside->SetBudget(zip.Budget());
     zip.SetBudget(zip.Budget() - std::min(zip.Budget(), zip.PartSize(sharedPart)));
     auto readShared = [&] {
       try {
-        aside->Parse(sharedPart, shared, true);
+        aside->Parse(sharedPart, side->shared, true);
       } catch (...) {
-        sharedError = std::current_exception();
-        sharedFailed = true;
+        side->error = std::current_exception();
+        side->failed = true;
       }
     };
     std::thread thread;
@@ -1081,17 +1087,17 @@ SheetData ReadArchive(Archive& zip, bool fast, const Reopener& reopen = {}) {
     } catch (const std::system_error&) {
       readShared();  // no thread to be had
     }
-    SheetHandler sheet(builder, nullptr, styles.dateXf, book.date1904, &sharedFailed);
+    SheetHandler sheet(builder, nullptr, styles.dateXf, book.date1904, &side->failed);
     try {
       zip.Parse(sheetPart, sheet, true);
     } catch (...) {
       sheetError = std::current_exception();
     }
     if (thread.joinable()) thread.join();
-    if (sharedError) std::rethrow_exception(sharedError);
+    if (side->error) std::rethrow_exception(side->error);
     if (sheetError) std::rethrow_exception(sheetError);
     std::uint32_t bad = 0;
-    if (!builder.ResolveShared(table, shared.strings, bad))
+    if (!builder.ResolveShared(side->table, side->shared.strings, bad))
       Damaged("shared string index " + std::to_string(bad) + " out of range");
     sheet.FillWidths();
     return builder.Finish(std::move(sheet.widths), sheet.defaultWidth);
