@@ -1,12 +1,15 @@
 #include "core/export/ZipWriter.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "core/base/LittleEndian.h"
 #include "core/base/Os.h"
@@ -40,38 +43,52 @@ void PutSharedFields(std::string& out, bool zip64, std::uint32_t crc, std::uint6
   Put16(out, extraSize);
 }
 
-struct Deflater {
-  z_stream z{};
-  explicit Deflater(int level) {
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+// Raw deflate by ISA-L: at its level 1 three times as fast as zlib's level
+// 1, and a little smaller. level is ISA-L's, 0 to 3.
+class Deflater {
+ public:
+  explicit Deflater(int level) : level_(std::clamp(level, 0, 3)) {
+    static constexpr std::size_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
+                                                ISAL_DEF_LVL3_DEFAULT};
+    levelBuf_.resize(kLevelBuf[level_]);
+    isal_deflate_init(&z_);
   }
-  ~Deflater() { deflateEnd(&z); }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // Deflates all of in onto out; flush is Z_FULL_FLUSH for a piece that
-  // others follow, Z_FINISH for the end of the stream.
-  void Run(std::string_view in, std::string_view dict, int flush, std::string& out) {
-    if (deflateReset(&z) != Z_OK) throw std::runtime_error("deflate failed");
-    if (!dict.empty() &&
-        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()), static_cast<uInt>(dict.size())) != Z_OK)
+  // Deflates all of in onto out, primed with dict (the data just before);
+  // a piece that others follow ends on a full flush, the last one ends the
+  // stream.
+  void Run(std::string_view in, std::string_view dict, bool last, std::string& out) {
+    isal_deflate_reset(&z_);
+    z_.level = static_cast<std::uint32_t>(level_);
+    z_.level_buf = levelBuf_.data();
+    z_.level_buf_size = static_cast<std::uint32_t>(levelBuf_.size());
+    z_.gzip_flag = IGZIP_DEFLATE;
+    z_.flush = FULL_FLUSH;
+    z_.end_of_stream = last ? 1 : 0;
+    if (!dict.empty() && isal_deflate_set_dict(&z_, reinterpret_cast<std::uint8_t*>(const_cast<char*>(dict.data())),
+                                               static_cast<std::uint32_t>(dict.size())) != COMP_OK)
       throw std::runtime_error("deflate failed");
-    out.resize(deflateBound(&z, in.size()) + 16);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
+    out.resize(in.size() + in.size() / 8 + 1024);
+    z_.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(in.data()));
+    z_.avail_in = static_cast<std::uint32_t>(in.size());
     std::size_t used = 0;
     for (;;) {
-      z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-      z.avail_out = static_cast<uInt>(out.size() - used);
-      const int rc = deflate(&z, flush);
-      used = out.size() - z.avail_out;
-      if (rc == Z_STREAM_END) break;
-      if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
-      if (flush != Z_FINISH && z.avail_in == 0 && z.avail_out != 0) break;
-      if (z.avail_out == 0) out.resize(out.size() * 2);
+      z_.next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
+      z_.avail_out = static_cast<std::uint32_t>(out.size() - used);
+      if (isal_deflate(&z_) != COMP_OK) throw std::runtime_error("deflate failed");
+      used = out.size() - z_.avail_out;
+      if (last ? z_.internal_state.state == ZSTATE_END : z_.avail_in == 0 && z_.avail_out != 0) break;
+      if (z_.avail_out == 0) out.resize(out.size() * 2);
     }
     out.resize(used);
   }
+
+ private:
+  int level_;
+  std::vector<std::uint8_t> levelBuf_;
+  isal_zstream z_{};
 };
 
 }  // namespace
@@ -265,7 +282,7 @@ void ParallelDeflater::Work() {
     bool failed = false;
     try {
       if (!deflater) deflater = std::make_unique<Deflater>(level_);
-      deflater->Run(job->in, job->dict, job->last ? Z_FINISH : Z_FULL_FLUSH, job->out);
+      deflater->Run(job->in, job->dict, job->last, job->out);
       job->crc = libdeflate_crc32(0, job->in.data(), job->in.size());
     } catch (...) {
       failed = true;

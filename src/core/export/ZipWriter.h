@@ -65,6 +65,7 @@ class ZipWriter {
 // zip member through Raw on the thread that calls Write and Finish.
 class ParallelDeflater {
  public:
+  // level is ISA-L's, 0 to 3.
   ParallelDeflater(ZipWriter& zip, int level, unsigned threads);
   ~ParallelDeflater();
   ParallelDeflater(const ParallelDeflater&) = delete;
