@@ -59,6 +59,14 @@ int ResultTable::FieldIndex(std::string_view name) const {
   return -1;
 }
 
+void ResultTable::Reserve(std::size_t rows, std::size_t textBytes) {
+  text_.reserve(text_.size() + textBytes);
+  offsets_.reserve(offsets_.size() + rows * inputCount_);
+  index_.reserve(index_.size() + rows);
+  kind_.reserve(kind_.size() + rows);
+  if (hasCheck_) check_.reserve(check_.size() + rows);
+}
+
 void ResultTable::AppendRow(std::span<const std::string_view> inputs, NumberMatch match) {
   for (std::size_t i = 0; i < inputCount_; ++i) {
     std::string_view v = i < inputs.size() ? inputs[i] : std::string_view{};

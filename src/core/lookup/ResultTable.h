@@ -55,6 +55,9 @@ class ResultTable {
   void AppendRow(std::string_view input, NumberMatch match) {
     AppendRow(std::span<const std::string_view>(&input, 1), match);
   }
+  // Room for this many more rows holding about this much text, so that a
+  // big batch is not copied as it grows.
+  void Reserve(std::size_t rows, std::size_t textBytes);
 
   // The value of a field as the grid shows it.
   std::string_view Value(std::size_t row, std::size_t field) const;

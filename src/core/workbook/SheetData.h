@@ -37,6 +37,8 @@ class SheetData {
   // Rows and columns counted from cell (1,1) to the last row/column that
   // holds text.
   std::size_t RowCount() const { return rows_; }
+  // Bytes of text the cells hold (shared texts counted once).
+  std::size_t TextBytes() const { return text_.size(); }
   std::size_t ColumnCount() const { return cols_; }
 
   // Cell text, rows and columns counted from 1; empty outside the range.
