@@ -9,18 +9,23 @@ constexpr SegmentEntry kEntries[] = {
 constexpr auto kEntryCount = static_cast<int>(std::size(kEntries));
 static_assert(kEntryCount < INT16_MAX);
 
-// Worked out by the compiler: a lookup is then one array read.
+// Worked out by the compiler: a lookup is then one array read. The first
+// entry of four digits that matches wins, else the first of three.
 constexpr std::array<std::int16_t, 1000> BuildSegmentOfFour() {
   std::array<std::int16_t, 1000> out{};
-  for (int i = 0; i < 1000; ++i) {
-    const char four[4] = {'1', static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
-                          static_cast<char>('0' + i % 10)};
-    int found = -1;
-    for (int e = 0; e < kEntryCount && found < 0; ++e)
-      if (kEntries[e].digits == std::string_view(four, 4)) found = e;
-    for (int e = 0; e < kEntryCount && found < 0; ++e)
-      if (kEntries[e].digits == std::string_view(four, 3)) found = e;
-    out[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(found);
+  out.fill(-1);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t length : {std::size_t{4}, std::size_t{3}}) {
+    for (int e = 0; e < kEntryCount; ++e) {
+      const std::string_view d = kEntries[e].digits;
+      if (d.size() != length || d[0] != '1' || !digit(d[1]) || !digit(d[2]) || (length == 4 && !digit(d[3]))) continue;
+      const int head = (d[1] - '0') * 100 + (d[2] - '0') * 10;
+      for (int last = 0; last < 10; ++last) {
+        if (length == 4 && last != d[3] - '0') continue;
+        std::int16_t& slot = out[static_cast<std::size_t>(head + last)];
+        if (slot < 0) slot = static_cast<std::int16_t>(e);
+      }
+    }
   }
   return out;
 }
