@@ -398,10 +398,13 @@ class Archive {
     XmlScanner scanner(sink, kMaxDepth);
     std::uint64_t total = 0;
     // One piece as it was inflated: n < 0 with the error, 0 at the end.
-    auto take = [&](std::string_view data, zip_int64_t n, const std::string& error) {
-      if (n < 0) Damaged(std::string("inflating ") + name + ": " + error);
+    // A part that cannot be read whole goes to expat as well: the scanner
+    // may still hold an unfinished end that expat, reading as it goes,
+    // would already have found wrong, and that error is the one to report.
+    auto take = [&](std::string_view data, zip_int64_t n, const std::string&) {
+      if (n < 0) throw NotSimple{};
       total += static_cast<std::uint64_t>(n);
-      if (total > size) Damaged("part " + name + " is longer than the zip says");
+      if (total > size) throw NotSimple{};
       if (!scanner.Feed(data.substr(0, static_cast<std::size_t>(n)), n == 0)) throw NotSimple{};
       return n != 0;
     };
