@@ -176,7 +176,7 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
   const int phone = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
   host.SetProgress(0);
   host.SetProgressMax(rows > 0 ? static_cast<std::int64_t>(rows) - 1 : 0);
-  if (rows > 1) table.Reserve(rows - 1, sheet.TextBytes());
+  if (rows > 1) table.Reserve(rows - 1, sheet.CellTextBytes());
   {
     RunningScope running(host);
     Pacer pacer(host);

@@ -98,7 +98,11 @@ SheetData SheetBuilder::Finish(std::vector<double> widthsPoints, double defaultW
   const std::size_t rows = starts.size();
   starts.push_back(static_cast<std::uint32_t>(slots.size()));
   std::uint32_t cols = 0;
-  for (const Slot& s : slots) cols = std::max(cols, s.Col());
+  std::size_t bytes = 0;
+  for (const Slot& s : slots) {
+    cols = std::max(cols, s.Col());
+    bytes += s.Len();
+  }
   // The text is left as it grew: copying it to trim it would be the
   // highest point of memory use of the whole read.
   Trim(slots);
@@ -106,6 +110,7 @@ SheetData SheetBuilder::Finish(std::vector<double> widthsPoints, double defaultW
 
   data_.rows_ = rows;
   data_.cols_ = cols;
+  data_.cellBytes_ = bytes;
   if (moreSkipped_ > 0)
     data_.skipped_.push_back("and " + std::to_string(moreSkipped_) + " more parts skipped in the same way");
   data_.widths_ = std::move(widthsPoints);

@@ -37,8 +37,9 @@ class SheetData {
   // Rows and columns counted from cell (1,1) to the last row/column that
   // holds text.
   std::size_t RowCount() const { return rows_; }
-  // Bytes of text the cells hold (shared texts counted once).
-  std::size_t TextBytes() const { return text_.size(); }
+  // Bytes of text of all cells together (a shared text counted for each
+  // cell that shows it).
+  std::size_t CellTextBytes() const { return cellBytes_; }
   std::size_t ColumnCount() const { return cols_; }
 
   // Cell text, rows and columns counted from 1; empty outside the range.
@@ -73,6 +74,7 @@ class SheetData {
     slots_.clear();
     rowFirst_.assign(rows + 1, 0);
     appended_ = 0;
+    cellBytes_ = 0;
   }
   void AppendCell(std::string_view text) {
     if (cols_ == 0) return;
@@ -80,7 +82,10 @@ class SheetData {
     std::size_t col = appended_ % cols_ + 1;
     ++appended_;
     if (row >= rows_) return;
-    if (!text.empty() && col <= kMaxColumns) slots_.push_back(Store(text, static_cast<std::uint32_t>(col)));
+    if (!text.empty() && col <= kMaxColumns) {
+      slots_.push_back(Store(text, static_cast<std::uint32_t>(col)));
+      cellBytes_ += slots_.back().Len();
+    }
     rowFirst_[row + 1] = static_cast<std::uint32_t>(slots_.size());
   }
   void SetColumnWidths(std::vector<double> widthsPoints) { widths_ = std::move(widthsPoints); }
@@ -128,6 +133,7 @@ class SheetData {
   std::vector<Slot> slots_;              // cells holding text, by row then column
   std::vector<std::uint32_t> rowFirst_;  // rows_ + 1 entries: first slot of each row
   std::size_t appended_ = 0;
+  std::size_t cellBytes_ = 0;
   std::vector<double> widths_;
   double defaultWidth_ = 48.0;
   std::vector<std::string> skipped_;
