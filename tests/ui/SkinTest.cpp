@@ -1,5 +1,8 @@
 // Skin files as buttons, a skin picked and remembered, applied at start.
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,6 +87,33 @@ class SkinTest : public QObject {
     QVERIFY(qApp->styleSheet().contains(QStringLiteral("Office2016Dark")));
     QVERIFY(SkinButton(*again, QStringLiteral("Office2016Dark"))->isChecked());
     CloseMainWindow(again);
+  }
+
+  // The dark skin paints its own check boxes; a ticked one must show its
+  // tick, not only another colour.
+  void darkSkinShowsTheTick() {
+    AppFolder folder;
+    folder.AddShippedSkins();
+    auto w = OpenMainWindow(folder);
+    SkinButton(*w, QStringLiteral("Office2016Dark"))->click();
+    auto lightPixels = [&](bool ticked) {
+      QCheckBox box(QStringLiteral("区号"), w);
+      box.setChecked(ticked);
+      box.ensurePolished();
+      box.resize(box.sizeHint());
+      const QImage image = box.grab().toImage();
+      QStyleOptionButton option;
+      option.initFrom(&box);
+      const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+      int light = 0;
+      for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+          if (image.rect().contains(x, y) && QColor(image.pixel(x, y)).lightness() > 220) ++light;
+      return light;
+    };
+    QCOMPARE(lightPixels(false), 0);
+    QVERIFY2(lightPixels(true) >= 6, "no tick in a ticked check box");
+    CloseMainWindow(w);
   }
 
   void skinNameWithoutFileChangesOnlyTheChoice() {
