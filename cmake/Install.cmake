@@ -22,6 +22,9 @@ set(PHONELOC_SHARE_DIR share/phoneloc)
 
 install(TARGETS phoneloc-cli RUNTIME DESTINATION bin)
 install(FILES ${PHONELOC_APP_DIR}/Data.mdb ${PHONELOC_APP_DIR}/Data.mdb.cache DESTINATION ${PHONELOC_SHARE_DIR})
+# Who owns what the package holds: the default database is made from
+# libphonenumber's data, which comes under the Apache License.
+install(FILES ${PHONELOC_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/phoneloc)
 
 if(TARGET phoneloc)
   install(TARGETS phoneloc RUNTIME DESTINATION bin)

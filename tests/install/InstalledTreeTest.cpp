@@ -55,10 +55,8 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
 
 TEST_F(InstalledTreeTest, HoldsTheProgramsTheirFilesAndTheDesktopIntegration) {
   std::vector<std::string> expected = {
-      "bin/phoneloc-cli",
-      "share/man/man1/phoneloc-cli.1.gz",
-      "share/phoneloc/Data.mdb",
-      "share/phoneloc/Data.mdb.cache",
+      "bin/phoneloc-cli",        "share/doc/phoneloc/copyright",  "share/man/man1/phoneloc-cli.1.gz",
+      "share/phoneloc/Data.mdb", "share/phoneloc/Data.mdb.cache",
   };
   if (PHONELOC_WITH_WINDOW) {
     expected.insert(expected.end(), {
@@ -79,6 +77,10 @@ TEST_F(InstalledTreeTest, HoldsTheProgramsTheirFilesAndTheDesktopIntegration) {
   for (const char* name : {"Data.mdb", "Data.mdb.cache"})
     EXPECT_EQ(ReadFile(Shared() / name), ReadFile(fs::path(PHONELOC_BUILD_DIR) / "bin" / name)) << name;
   EXPECT_EQ(ReadFile(Prefix() / "share/man/man1/phoneloc-cli.1.gz").substr(0, 2), "\x1f\x8b");
+  // The database made from libphonenumber's data names its licence.
+  const std::string copyright = ReadFile(Prefix() / "share/doc/phoneloc/copyright");
+  EXPECT_NE(copyright.find("Files: usr/share/phoneloc/Data.mdb"), std::string::npos);
+  EXPECT_NE(copyright.find("License: Apache-2.0"), std::string::npos);
 }
 
 TEST_F(InstalledTreeTest, TheMenuEntryNamesTheProgramInChineseAndEnglish) {
