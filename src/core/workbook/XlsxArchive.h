@@ -1,0 +1,85 @@
+#pragma once
+// The zip archive of an .xlsx workbook, its XML parts streamed to a handler:
+// through expat, or through the worksheet scanner, which gives up (NotSimple)
+// on whatever only expat can judge. Big members are inflated on a second
+// thread, deflated ones by ISA-L. Internal to the workbook readers.
+#include <zip.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/workbook/SheetData.h"
+#include "core/workbook/XmlScanner.h"
+
+namespace phoneloc::xlsx {
+
+// A workbook that is not what it should be; detail is for the error log.
+[[noreturn]] void Damaged(std::string detail);
+
+// Bounds no file can pass. The total is far above the million rows the
+// program is made for (about 150 MiB of XML) and far below what a few
+// megabytes of deflated zeros could otherwise make us inflate.
+inline constexpr std::uint64_t kMaxInflated = 2ull << 30;
+
+// The scanner met what only expat can judge: the whole workbook is read
+// again with expat.
+struct NotSimple {};
+
+// Receives the elements of one XML part, names without their prefix.
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  // Size of the part being parsed, once inflated.
+  std::uint64_t partBytes = 0;
+  virtual void Start(std::string_view name, XmlAttrs atts) = 0;
+  virtual void End(std::string_view name) = 0;
+  virtual void Text(std::string_view text) = 0;
+  // Text reaches Text() only while this is set: most text between tags is
+  // of no interest, and skipping it early saves a call per piece.
+  bool collecting = false;
+};
+
+class Archive {
+ public:
+  explicit Archive(zip_t* z) : z_(z) {}
+  ~Archive() { zip_discard(z_); }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  bool Has(const std::string& name) const { return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
+
+  void StartOver() { budget_ = kMaxInflated; }
+
+  // The inflated size the zip gives for a part; 0 when it is missing.
+  std::uint64_t PartSize(const std::string& name) const {
+    zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+      return 0;
+    return st.size;
+  }
+  // What another archive of the same file reads counts here too.
+  std::uint64_t Budget() const { return budget_; }
+  void SetBudget(std::uint64_t left) { budget_ = left; }
+
+  // Streams the part through expat, or with fast through the scanner
+  // (NotSimple when it cannot); a missing part is an error.
+  void Parse(const std::string& name, XmlHandler& handler, bool fast = false);
+
+ private:
+  void Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t index, zip_file_t* f, XmlHandler& handler);
+
+  zip_t* z_;
+  std::uint64_t budget_ = kMaxInflated;
+};
+
+// The archive of a workbook in memory.
+std::unique_ptr<Archive> OpenBytes(std::string_view bytes);
+// The archive of the file behind fd, which it then owns (closed also when
+// the opening fails).
+std::unique_ptr<Archive> OpenFd(int fd);
+
+}  // namespace phoneloc::xlsx
