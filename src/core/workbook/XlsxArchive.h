@@ -48,7 +48,9 @@ class Archive {
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
-  bool Has(const std::string& name) const { return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
+  bool Has(const std::string& name) const {
+    return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0;
+  }
 
   void StartOver() { budget_ = kMaxInflated; }
 

@@ -48,11 +48,11 @@ TEST(XmlScanner, SameEventsWhereverThePiecesAreCut) {
       "</x:sst  >\n";
   const std::vector<std::string> cases = {
       good,
-      "<a><b>text</b><!-- no --></a>",           // a comment: for expat
-      "<a><b>t\r</b></a>",                          // a carriage return
-      "<a><b>x</c></a>",                            // not well-formed
-      "<a><b>x</b></a><a/>",                        // two roots
-      "<a><b>x</b>",                                // unfinished
+      "<a><b>text</b><!-- no --></a>",  // a comment: for expat
+      "<a><b>t\r</b></a>",              // a carriage return
+      "<a><b>x</c></a>",                // not well-formed
+      "<a><b>x</b></a><a/>",            // two roots
+      "<a><b>x</b>",                    // unfinished
   };
   for (const std::string& doc : cases) {
     const std::string whole = Scan({doc});
