@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <semaphore>
 #include <QHeaderView>
 #include <QTest>
@@ -23,6 +24,9 @@
 #include "ui/lists/ResultTableModel.h"
 #include "core/workbook/XlsReader.h"
 #include "support/TempDir.h"
+#include "core/base/AtomicFile.h"
+#include <sys/wait.h>
+#include <unistd.h>
 #include "support/Messages.h"
 
 namespace phoneloc::ui::test {
@@ -116,6 +120,48 @@ class ExportTest : public QObject {
     QCOMPARE(sheet.Cell(2, 1), std::string_view("13800138000"));
     QCOMPARE(sheet.Cell(3, 3), std::string_view("常州"));
     CloseMainWindow(w);
+  }
+
+  // Ended by a signal (a logout, a kill) while it writes a file, the program
+  // leaves no temporary file behind: its application object sees to that.
+  // A child of this process writes; it runs the core only, no Qt.
+  void terminatingSignalRemovesTheTemporaryFile() {
+    AppFolder folder;
+    const std::filesystem::path target = folder / "result.xlsx";
+    phoneloc::test::WriteFile(target, "old");
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+      ::close(ready[0]);
+      sigset_t none;
+      sigemptyset(&none);
+      ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+      try {
+        phoneloc::AtomicFile file(target);
+        file.Write("new");
+        const std::string temp = file.TempPath().string();
+        if (::write(ready[1], temp.data(), temp.size()) != static_cast<ssize_t>(temp.size())) ::_exit(3);
+        ::close(ready[1]);
+        for (;;) ::pause();
+      } catch (...) {
+        ::_exit(4);
+      }
+    }
+    ::close(ready[1]);
+    std::string temp;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(ready[0], buf, sizeof buf)) > 0;) temp.append(buf, static_cast<std::size_t>(n));
+    ::close(ready[0]);
+    QVERIFY2(!temp.empty(), "the child could not make its file");
+    QVERIFY(std::filesystem::exists(temp));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    QVERIFY(!std::filesystem::exists(temp));
+    QCOMPARE(phoneloc::test::ReadFile(target), std::string("old"));
   }
 
   void memoOnlyProposesThePrefixAlone() {

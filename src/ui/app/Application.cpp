@@ -10,6 +10,7 @@
 #include "ui/frame/Localizer.h"
 #include "ui/frame/SkinController.h"
 #include "ui/frame/WindowRegistry.h"
+#include "core/base/AtomicFile.h"
 #include "core/lookup/AppCore.h"
 
 // Resources of a static library are brought in by name.
@@ -18,6 +19,9 @@ static void InitUiResources() { Q_INIT_RESOURCE(ui); }
 namespace phoneloc::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Ended by SIGINT, SIGTERM or SIGHUP (a logout, kill), the program still
+  // removes the temporary file of an export or update it was writing.
+  RemoveTemporaryFilesOnSignals();
   InitUiResources();
   setApplicationName(QStringLiteral("phoneloc"));
   // The menu entry an installed copy ships: the desktop shows its name and
