@@ -2,6 +2,7 @@
 #include "core/export/ExportCommon.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/base/Text.h"
 
@@ -92,6 +93,26 @@ double SheetColumnChars(std::size_t positions) {
   return static_cast<double>(std::clamp<std::size_t>(positions + 2, 4, 60));
 }
 
-std::string SheetName(std::size_t index) { return "Sheet" + std::to_string(index + 1); }
+std::vector<SheetPart> SheetsOf(const ExportSource& source, std::size_t dataRowsPerSheet, std::size_t maxRows) {
+  if (dataRowsPerSheet == 0 || dataRowsPerSheet > maxRows) throw std::invalid_argument("rows per sheet out of range");
+  const std::size_t rows = source.RowCount();
+  const std::size_t sheets = rows == 0 ? 1 : (rows + dataRowsPerSheet - 1) / dataRowsPerSheet;
+  std::vector<SheetPart> parts;
+  for (std::size_t s = 0; s < sheets; ++s)
+    parts.push_back({"Sheet" + std::to_string(s + 1), &source, s * dataRowsPerSheet,
+                     std::min(rows, s * dataRowsPerSheet + dataRowsPerSheet)});
+  return parts;
+}
+
+std::vector<SheetPart> SheetsOf(std::span<const ExportSheet> sheets, std::size_t maxRows) {
+  std::vector<SheetPart> parts;
+  for (const ExportSheet& s : sheets) {
+    if (!s.source || s.name.empty() || s.source->RowCount() > maxRows)
+      throw std::invalid_argument("a sheet without rows, without a name or with more rows than a sheet holds");
+    parts.push_back({s.name, s.source, 0, s.source->RowCount()});
+  }
+  if (parts.empty()) throw std::invalid_argument("a workbook needs a sheet");
+  return parts;
+}
 
 }  // namespace phoneloc::exporting

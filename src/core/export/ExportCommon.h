@@ -2,6 +2,7 @@
 // What the export writers share. Only the writers in this folder use it.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +77,19 @@ std::vector<std::size_t> ColumnPositions(const ExportSource& source, std::uint64
 // column wider than the screen.
 double SheetColumnChars(std::size_t positions);
 
-// Data rows go to as many sheets as their limit needs; an empty result still
-// has one sheet with the captions.
-inline std::size_t SheetCount(std::size_t rows, std::size_t dataRowsPerSheet) {
-  return rows == 0 ? 1 : (rows + dataRowsPerSheet - 1) / dataRowsPerSheet;
-}
-std::string SheetName(std::size_t index);  // "Sheet1" for index 0
+// A sheet of a workbook being written: rows [first, last) of a source.
+struct SheetPart {
+  std::string name;
+  const ExportSource* source;
+  std::size_t first, last;
+};
+// The data rows of one source on as many sheets as dataRowsPerSheet needs
+// (Sheet1, Sheet2, ...); an empty result still has one sheet with the
+// captions. maxRows is the format's limit per sheet; beyond it, or at 0,
+// std::invalid_argument.
+std::vector<SheetPart> SheetsOf(const ExportSource& source, std::size_t dataRowsPerSheet, std::size_t maxRows);
+// Named sheets of whole sources; a sheet without source or name, one over
+// maxRows, or none at all is std::invalid_argument.
+std::vector<SheetPart> SheetsOf(std::span<const ExportSheet> sheets, std::size_t maxRows);
 
 }  // namespace phoneloc::exporting

@@ -413,12 +413,7 @@ std::string FinishCompoundFile(OutBuffer& out, std::uint64_t streamSize) {
 
 namespace {
 
-// One sheet: the rows first to last of a source.
-struct SheetPart {
-  std::string name;
-  const ExportSource* source;
-  std::size_t first, last;
-};
+using exporting::SheetPart;
 
 void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path& file) {
   for (const SheetPart& p : parts)
@@ -535,26 +530,11 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
 }  // namespace
 
 void WriteXls(const ExportSource& source, const std::filesystem::path& file, std::size_t dataRowsPerSheet) {
-  if (dataRowsPerSheet == 0 || dataRowsPerSheet > kXlsDataRowsPerSheet)
-    throw std::invalid_argument("rows per sheet out of range");
-  const std::size_t rows = source.RowCount();
-  const std::size_t sheets = exporting::SheetCount(rows, dataRowsPerSheet);
-  std::vector<SheetPart> parts;
-  for (std::size_t s = 0; s < sheets; ++s)
-    parts.push_back({exporting::SheetName(s), &source, s * dataRowsPerSheet,
-                     std::min(rows, s * dataRowsPerSheet + dataRowsPerSheet)});
-  WriteParts(parts, file);
+  WriteParts(exporting::SheetsOf(source, dataRowsPerSheet, kXlsDataRowsPerSheet), file);
 }
 
 void WriteXlsSheets(std::span<const ExportSheet> sheets, const std::filesystem::path& file) {
-  std::vector<SheetPart> parts;
-  for (const ExportSheet& s : sheets) {
-    if (!s.source || s.name.empty() || s.source->RowCount() > kXlsDataRowsPerSheet)
-      throw std::invalid_argument("a sheet without rows, without a name or with more rows than a sheet holds");
-    parts.push_back({s.name, s.source, 0, s.source->RowCount()});
-  }
-  if (parts.empty()) throw std::invalid_argument("a workbook needs a sheet");
-  WriteParts(parts, file);
+  WriteParts(exporting::SheetsOf(sheets, kXlsDataRowsPerSheet), file);
 }
 
 }  // namespace phoneloc

@@ -285,12 +285,7 @@ std::string Attribute(std::string_view name) {
   return out;
 }
 
-// A sheet of the workbook: rows [first, last) of a source.
-struct SheetPart {
-  std::string name;
-  const ExportSource* source;
-  std::size_t first, last;
-};
+using exporting::SheetPart;
 
 // The small parts around the sheets.
 void AddPackageParts(ZipWriter& zip, const std::vector<std::string>& names, bool shared) {
@@ -517,26 +512,11 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
 }  // namespace
 
 void WriteXlsx(const ExportSource& source, const std::filesystem::path& file, std::size_t dataRowsPerSheet) {
-  if (dataRowsPerSheet == 0 || dataRowsPerSheet > kXlsxDataRowsPerSheet)
-    throw std::invalid_argument("rows per sheet out of range");
-  const std::size_t rows = source.RowCount();
-  std::vector<SheetPart> parts;
-  const std::size_t sheets = exporting::SheetCount(rows, dataRowsPerSheet);
-  for (std::size_t s = 0; s < sheets; ++s)
-    parts.push_back({exporting::SheetName(s), &source, s * dataRowsPerSheet,
-                     std::min(rows, s * dataRowsPerSheet + dataRowsPerSheet)});
-  WriteParts(parts, file);
+  WriteParts(exporting::SheetsOf(source, dataRowsPerSheet, kXlsxDataRowsPerSheet), file);
 }
 
 void WriteXlsxSheets(std::span<const ExportSheet> sheets, const std::filesystem::path& file) {
-  std::vector<SheetPart> parts;
-  for (const ExportSheet& s : sheets) {
-    if (!s.source || s.name.empty() || s.source->RowCount() > kXlsxDataRowsPerSheet)
-      throw std::invalid_argument("a sheet without rows, without a name or with more rows than a sheet holds");
-    parts.push_back({s.name, s.source, 0, s.source->RowCount()});
-  }
-  if (parts.empty()) throw std::invalid_argument("a workbook needs a sheet");
-  WriteParts(parts, file);
+  WriteParts(exporting::SheetsOf(sheets, kXlsxDataRowsPerSheet), file);
 }
 
 }  // namespace phoneloc

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -46,24 +47,24 @@ std::string_view Local(const char* name) {
 // own namespaces with the same local names (x15:workbookPr after the real
 // workbookPr); these get an empty name, which no handler takes for its
 // namesake.
+constexpr std::string_view kOwnNamespaces[] = {
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+    "http://purl.oclc.org/ooxml/spreadsheetml/main",
+    "http://schemas.openxmlformats.org/package/2006/relationships",
+};
+
 std::string_view OwnName(const char* name) {
-  static constexpr std::string_view kOwn[] = {
-      "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-      "http://purl.oclc.org/ooxml/spreadsheetml/main",
-      "http://schemas.openxmlformats.org/package/2006/relationships",
-  };
   // This runs for every element of a million rows: the usual namespace is
   // tried first, without a search for the separator.
-  for (std::string_view own : kOwn)
+  for (std::string_view own : kOwnNamespaces)
     if (std::strncmp(name, own.data(), own.size()) == 0 && name[own.size()] == kNsSep) return name + own.size() + 1;
   return std::strchr(name, kNsSep) ? std::string_view() : std::string_view(name);
 }
 
 // Whether a namespace the scanner reports is one of those.
 bool IsOwnNamespace(std::string_view uri) {
-  return uri.empty() || uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
-         uri == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
-         uri == "http://schemas.openxmlformats.org/package/2006/relationships";
+  return uri.empty() ||
+         std::find(std::begin(kOwnNamespaces), std::end(kOwnNamespaces), uri) != std::end(kOwnNamespaces);
 }
 
 struct ParseState {
@@ -154,8 +155,8 @@ class Inflater {
  public:
   struct Piece {
     std::string data;
-    zip_int64_t n = 0;
-    std::string error;
+    zip_int64_t n = 0;  // < 0 when inflating failed
+    bool noMemory = false;
   };
   // With raw, f gives the member's deflated bytes, whose inflated size
   // and checksum raw has.
@@ -209,15 +210,9 @@ class Inflater {
         p.data.resize(kChunk);
       } catch (const std::bad_alloc&) {
         p.n = -1;
-        p.error = "out of memory";
+        p.noMemory = true;
       }
-      if (p.n == 0 && raw_) {
-        p.n = InflateRaw(p.data);
-        if (p.n < 0) p.error = "inflating failed";
-      } else if (p.n == 0) {
-        p.n = zip_fread(f_, p.data.data(), p.data.size());
-        if (p.n < 0) p.error = zip_file_strerror(f_);
-      }
+      if (p.n == 0) p.n = raw_ ? InflateRaw(p.data) : zip_fread(f_, p.data.data(), p.data.size());
       const bool last = p.n <= 0;
       {
         std::unique_lock lock(mu_);
@@ -378,11 +373,12 @@ void Archive::Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t i
   ScanSink sink(handler);
   XmlScanner scanner(sink, kMaxDepth);
   std::uint64_t total = 0;
-  // One piece as it was inflated: n < 0 with the error, 0 at the end.
+  // One piece as it was inflated: n < 0 when that failed, 0 at the end.
   // A part that cannot be read whole goes to expat as well: the scanner
   // may still hold an unfinished end that expat, reading as it goes,
   // would already have found wrong, and that error is the one to report.
-  auto take = [&](std::string_view data, zip_int64_t n, const std::string&) {
+  // So does whatever the fast inflating finds wrong: zlib judges.
+  auto take = [&](std::string_view data, zip_int64_t n) {
     if (n < 0) throw NotSimple{};
     total += static_cast<std::uint64_t>(n);
     if (total > size) throw NotSimple{};
@@ -406,10 +402,8 @@ void Archive::Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t i
     if (inflater.Started()) {
       for (;;) {
         Inflater::Piece piece = inflater.Next();
-        if (piece.n < 0 && piece.error == "out of memory") throw std::bad_alloc();
-        // Whatever the fast inflating finds wrong, zlib judges.
-        if (piece.n < 0 && raw) throw NotSimple{};
-        const bool more = take(piece.data, piece.n, piece.error);
+        if (piece.noMemory) throw std::bad_alloc();
+        const bool more = take(piece.data, piece.n);
         inflater.GiveBack(std::move(piece.data));
         if (!more) break;
       }
@@ -419,10 +413,7 @@ void Archive::Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t i
     }
   }
   std::string buf(static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kChunk)), '\0');
-  for (;;) {
-    const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
-    if (!take(buf, n, n < 0 ? zip_file_strerror(f) : "")) break;
-  }
+  for (bool more = true; more;) more = take(buf, zip_fread(f, buf.data(), buf.size()));
   budget_ -= std::min(budget_, total);
   if (total != size) Damaged("part " + name + " is shorter than the zip says");
 }

@@ -71,8 +71,8 @@ class XmlScanner {
     const std::string* uri;
     std::size_t localAt;  // where the local name starts in qname
   };
-  std::vector<Open> open_;         // the open elements, the innermost last
-  std::vector<Ns> ns_;             // declared on the root element
+  std::vector<Open> open_;  // the open elements, the innermost last
+  std::vector<Ns> ns_;      // declared on the root element
   std::string defaultNs_;
   bool started_ = false;  // past the XML declaration's place
   bool rootSeen_ = false;

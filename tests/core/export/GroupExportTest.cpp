@@ -2,9 +2,7 @@
 // Python's own readers (openpyxl, xlrd, csv, ElementTree, html.parser), and
 // the refusals and failures that must leave nothing behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +13,7 @@
 #include "core/results/ExportGroups.h"
 #include "core/results/ResultTableSource.h"
 #include "support/FakeHost.h"
+#include "support/ReadExport.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -24,45 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using Row = std::vector<std::string>;
 
-struct Sheet {
-  std::string name;
-  std::vector<Row> rows;
-};
+using Sheet = test::ExportSheet;
 
-// What tests/core/export/read_export.py finds in the file: "#sheet<TAB>name"
-// lines, then TAB-separated rows (the cells here hold no TAB or backslash).
+// What tests/core/export/read_export.py finds in the file.
 std::vector<Sheet> ReadBack(const char* reader, const fs::path& file) {
-  const std::string script = PHONELOC_FIXTURES_DIR "/../core/export/read_export.py";
-  const std::string cmd = "/usr/bin/python3 '" + script + "' " + reader + " '" + file.string() + "'";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) throw std::runtime_error("cannot run " + cmd);
-  std::string out;
-  char buf[1 << 16];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = ::pclose(p);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the reader refused " + file.string());
-  std::vector<Sheet> sheets;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    std::size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
-    start = end + 1;
-    if (line.starts_with("#sheet\t")) {
-      sheets.push_back({line.substr(7), {}});
-      continue;
-    }
-    if (sheets.empty()) throw std::runtime_error("reader output without a sheet");
-    Row row;
-    for (std::size_t b = 0;;) {
-      const std::size_t t = line.find('\t', b);
-      row.push_back(line.substr(b, t == std::string::npos ? std::string::npos : t - b));
-      if (t == std::string::npos) break;
-      b = t + 1;
-    }
-    sheets.back().rows.push_back(std::move(row));
-  }
-  return sheets;
+  return test::ReadExportWithPython(reader, file);
 }
 
 std::set<std::string> FolderEntries(const fs::path& dir) {
