@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine like run.sh plus what only the tests need, builds the
-# program, the tests and the benchmarks (warnings count as errors), checks the
+# program, the tests and the benchmarks (warnings count as errors; after a
+# ./run.sh only the tests and benchmarks are compiled), checks the
 # format of the files changed, and runs the whole test suite.
 #   ./test.sh             the normal build in build/ (tests in build/tests/,
 #                         benchmarks in build/bench/)
@@ -16,7 +17,7 @@ install_missing_packages "${PHONELOC_PACKAGES[@]}" "${PHONELOC_TEST_PACKAGES[@]}
 case ${1:-} in
   "")
     scripts/check-format.sh
-    setup_build build all -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=ON -DPHONELOC_WERROR=ON
+    setup_build build all -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=ON
     ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;
   --sanitize)
@@ -26,7 +27,7 @@ case ${1:-} in
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     setup_build build-sanitize all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DPHONELOC_SANITIZE=ON -DPHONELOC_BUILD_GUI=OFF \
-      -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=OFF -DPHONELOC_WERROR=ON
+      -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=OFF
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
   --package)

@@ -1,11 +1,13 @@
 # Keeps the dependencies of the sources running one way.
 #
-# Inside the core each folder has a level; a file may include headers of its
-# own folder and of folders on a lower level, never of one on its own level or
-# above. The core includes nothing of the window or the command line, the
-# command line nothing of the window, and SQLite stays inside the core's
-# lookup and locdata folders, in their .cpp files only; system headers
-# (unistd.h, fcntl.h, sys/...) in core/base/Os*.cpp only.
+# Inside the core and inside the window each folder has a level; a file may
+# include headers of its own folder and of folders on a lower level, never of
+# one on its own level or above. The core includes nothing of the window or
+# the command line, the command line nothing of the window, and SQLite stays
+# inside the core's lookup and locdata folders, in their .cpp files only;
+# system headers (unistd.h, fcntl.h, sys/...) in core/base/Os*.cpp only. The
+# other libraries' headers (libzip, expat, curl, ...) are included by .cpp
+# files only, so that a header of ours carries no library into its users.
 #
 # Run at configure time (include()) and as a test:
 #   cmake -DSOURCE_DIR=<repo>/src -P cmake/CheckIncludes.cmake
@@ -21,6 +23,13 @@ set(_level_web 1)
 set(_level_lookup 2)
 set(_level_locdata 3)
 set(_level_results 3)
+
+# The window: the frame under the lists and the web features, the main
+# window on top of them all.
+set(_ui_level_frame 0)
+set(_ui_level_lists 1)
+set(_ui_level_web 1)
+set(_ui_level_app 2)
 
 set(_errors "")
 file(GLOB_RECURSE _sources RELATIVE ${SOURCE_DIR}
@@ -49,6 +58,19 @@ foreach(_rel IN LISTS _sources)
           list(APPEND _errors "${_rel}: core/${_folder} may not include ${_inc}")
         endif()
       endif()
+    elseif(_layer STREQUAL "ui")
+      if(_inc MATCHES "^cli/")
+        list(APPEND _errors "${_rel}: the window includes ${_inc}")
+      elseif(_inc MATCHES "^ui/([A-Za-z_]+)/")
+        set(_to ${CMAKE_MATCH_1})
+        if(NOT DEFINED _ui_level_${_folder})
+          list(APPEND _errors "${_rel}: src/ui/${_folder} has no level in cmake/CheckIncludes.cmake")
+        elseif(NOT DEFINED _ui_level_${_to})
+          list(APPEND _errors "${_rel}: src/ui/${_to} has no level in cmake/CheckIncludes.cmake")
+        elseif(NOT _to STREQUAL _folder AND NOT _ui_level_${_to} LESS _ui_level_${_folder})
+          list(APPEND _errors "${_rel}: ui/${_folder} may not include ${_inc}")
+        endif()
+      endif()
     elseif(_layer STREQUAL "cli")
       if(_inc MATCHES "^ui/" OR _inc MATCHES "^Q[A-Za-z]+(/|$)")
         list(APPEND _errors "${_rel}: the command line includes ${_inc}")
@@ -60,6 +82,12 @@ foreach(_rel IN LISTS _sources)
        OR _inc MATCHES "^sys/")
       if(NOT _rel MATCHES "^core/base/Os[A-Za-z]*\\.cpp$")
         list(APPEND _errors "${_rel}: ${_inc} belongs in core/base/Os*.cpp only (see core/base/Os.h)")
+      endif()
+    endif()
+    if(_inc MATCHES "^(zip|expat|expat_external|iconv|zlib|libdeflate|isa-l|igzip_lib|xxhash)\\.h$"
+       OR _inc MATCHES "^(curl|unicode|phonenumbers|isa-l)/")
+      if(NOT _rel MATCHES "\\.cpp$")
+        list(APPEND _errors "${_rel}: a header includes ${_inc} (include it in the .cpp file, declare ahead)")
       endif()
     endif()
     # SQLite belongs to the database code of the core, and no header

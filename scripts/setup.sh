@@ -37,9 +37,13 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# run.sh and test.sh build the program's sources with the same flags into
+# the same folder, so that the tests after a run.sh compile only themselves.
+# Warnings count as errors in both: the scripts are made for Debian's own
+# compiler, on which the sources build without a warning.
 setup_build() {
   local dir=$1 target=$2
   shift 2
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPHONELOC_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)" --target "$target"
 }

@@ -1,4 +1,7 @@
 #pragma once
+// The batch command: a text list, a workbook or standard input looked up
+// into a result table, printed or written to a file of any export format,
+// de-duplicated, split into groups or counted on request.
 #include <string>
 #include <vector>
 
@@ -6,7 +9,8 @@
 
 namespace phoneloc::cli {
 
-// phoneloc-cli batch FILE|- [--area-code] [--post-code] [--card-type] [--all] [--db PATH]
+// phoneloc-cli batch [options] FILE|-; the options and what they do are
+// those of the usage text in Cli.cpp.
 int BatchCommand(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir);
 
 }  // namespace phoneloc::cli

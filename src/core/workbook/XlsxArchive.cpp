@@ -2,6 +2,7 @@
 
 #include <expat.h>
 #include <isa-l/igzip_lib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -295,6 +296,21 @@ zip_t* OpenSource(zip_source_t* src, zip_error_t& err) {
 
 [[noreturn]] void Damaged(std::string detail) { throw WorkbookError(kDamaged, std::move(detail)); }
 
+Archive::~Archive() { zip_discard(z_); }
+
+bool Archive::Has(const std::string& name) const {
+  return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+std::uint64_t Archive::PartSize(const std::string& name) const {
+  zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (index < 0 || zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    return 0;
+  return st.size;
+}
+
 void Archive::Parse(const std::string& name, XmlHandler& handler, bool fast) {
   zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
   if (index < 0) Damaged("part " + name + " missing");
@@ -362,7 +378,7 @@ void Archive::Parse(const std::string& name, XmlHandler& handler, bool fast) {
   if (total != st.size) Damaged("part " + name + " is shorter than the zip says");
 }
 
-void Archive::Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t index, zip_file_t* f,
+void Archive::Scan(const std::string& name, const zip_stat_t& st, std::uint64_t index, zip_file_t* f,
                    XmlHandler& handler) {
   const std::uint64_t size = st.size;
   struct Close {

@@ -3,8 +3,6 @@
 // through expat, or through the worksheet scanner, which gives up (NotSimple)
 // on whatever only expat can judge. Big members are inflated on a second
 // thread, deflated ones by ISA-L. Internal to the workbook readers.
-#include <zip.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +10,11 @@
 
 #include "core/workbook/SheetData.h"
 #include "core/workbook/XmlScanner.h"
+
+// libzip's handles, declared ahead so that its header stays in the .cpp file.
+struct zip;
+struct zip_file;
+struct zip_stat;
 
 namespace phoneloc::xlsx {
 
@@ -43,26 +46,17 @@ class XmlHandler {
 
 class Archive {
  public:
-  explicit Archive(zip_t* z) : z_(z) {}
-  ~Archive() { zip_discard(z_); }
+  explicit Archive(struct zip* z) : z_(z) {}
+  ~Archive();
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
-  bool Has(const std::string& name) const {
-    return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0;
-  }
+  bool Has(const std::string& name) const;
 
   void StartOver() { budget_ = kMaxInflated; }
 
   // The inflated size the zip gives for a part; 0 when it is missing.
-  std::uint64_t PartSize(const std::string& name) const {
-    zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (index < 0 || zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-      return 0;
-    return st.size;
-  }
+  std::uint64_t PartSize(const std::string& name) const;
   // What another archive of the same file reads counts here too.
   std::uint64_t Budget() const { return budget_; }
   void SetBudget(std::uint64_t left) { budget_ = left; }
@@ -72,9 +66,10 @@ class Archive {
   void Parse(const std::string& name, XmlHandler& handler, bool fast = false);
 
  private:
-  void Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t index, zip_file_t* f, XmlHandler& handler);
+  void Scan(const std::string& name, const struct zip_stat& st, std::uint64_t index, struct zip_file* f,
+            XmlHandler& handler);
 
-  zip_t* z_;
+  struct zip* z_;
   std::uint64_t budget_ = kMaxInflated;
 };
 

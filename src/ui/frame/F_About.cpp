@@ -9,7 +9,6 @@
 #include "ui/frame/MakerInfo.h"
 #include "ui/frame/Shell.h"
 #include "core/web/WebAddress.h"
-#include "ui/web/WebLinks.h"
 #include "core/web/WebSettings.h"
 
 namespace phoneloc::ui {

@@ -54,12 +54,6 @@ void AddProductLinks(QMenu* menu, RibbonGroup* hiddenGroup, const std::filesyste
   }
 }
 
-QString SiteLinkCaption(const phoneloc::WebSettings& web) {
-  QString caption = QString::fromUtf8(kMakerSiteName);
-  if (web.HasSite()) caption += QStringLiteral("：") + QString::fromStdString(web.SiteHost());
-  return caption;
-}
-
 void EnableWebLinks(QWidget* window, const phoneloc::WebSettings& web) {
   auto enable = [&](const char* name, phoneloc::WebLink link) {
     const bool on = phoneloc::IsWebAddress(web.LinkAddress(link));

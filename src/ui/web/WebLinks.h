@@ -29,7 +29,4 @@ void EnableWebLinks(QWidget* window, const phoneloc::WebSettings& web);
 // Opens the link's address as config.ini gives it now (nothing when none).
 void OpenWebLink(const std::filesystem::path& appDir, phoneloc::WebLink link);
 
-// The link label's caption before the ticker's first step.
-QString SiteLinkCaption(const phoneloc::WebSettings& web);
-
 }  // namespace phoneloc::ui
