@@ -5,10 +5,9 @@
 #include <istream>
 #include <ostream>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "cli/CliCommon.h"
+#include "core/base/TaskGroup.h"
 #include "core/base/Text.h"
 #include "core/base/InputFile.h"
 #include "core/results/Dedup.h"
@@ -104,16 +103,10 @@ void WriteTable(const ResultTable& t, std::ostream& out) {
   const std::size_t rows = t.RowCount();
   for (std::size_t r = 0; r < rows; r += 2 * kBlock) {
     const std::size_t mid = std::min(rows, r + kBlock), end = std::min(rows, r + 2 * kBlock);
-    std::thread helper;
-    if (mid < end) {
-      try {
-        helper = std::thread([&] { AppendRows(t, mid, end, theirs.text); });
-      } catch (const std::system_error&) {
-        AppendRows(t, mid, end, theirs.text);  // no thread to be had
-      }
-    }
+    TaskGroup helper;
+    if (mid < end) helper.Run([&] { AppendRows(t, mid, end, theirs.text); });
     AppendRows(t, r, mid, mine.text);
-    if (helper.joinable()) helper.join();
+    helper.Wait();
     if (!write(mine.text) || !write(theirs.text)) return;
   }
   write(mine.text);

@@ -4,7 +4,8 @@
 
 #include <exception>
 #include <string>
-#include <thread>
+
+#include "core/base/TaskGroup.h"
 
 namespace phoneloc {
 namespace {
@@ -68,9 +69,10 @@ bool LoadLocationsInParallel(const DatabaseImage& database, LocationTable& table
     Half second{"select * from T_L_MOBILEDB where rowid >= " + std::to_string(mid) + " order by rowid", {}, {}};
     LocationTable::Builder joined(table);
     LocationTable::Builder secondBuilder(second.table);
-    std::thread worker([&] { second.Read(database, secondBuilder); });
+    TaskGroup worker;
+    worker.Run([&] { second.Read(database, secondBuilder); });
     first.Read(database, joined);
-    worker.join();
+    worker.Wait();
     if (first.error || second.error) {
       table.Close();
       return false;

@@ -11,12 +11,11 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "core/base/Os.h"
+#include "core/base/TaskGroup.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/CompoundFile.h"
 #include "core/workbook/XlsxArchive.h"
@@ -641,35 +640,28 @@ SheetData ReadArchive(Archive& zip, bool fast, const Reopener& reopen = {}) {
     struct Aside {
       alignas(64) SheetBuilder table;
       SharedStringsHandler shared{table};
-      std::exception_ptr error;
       alignas(64) std::atomic<bool> failed{false};
     };
     const auto side = std::make_unique<Aside>();
     std::exception_ptr sheetError;
     aside->SetBudget(zip.Budget());
     zip.SetBudget(zip.Budget() - std::min(zip.Budget(), zip.PartSize(sharedPart)));
-    auto readShared = [&] {
+    TaskGroup reader;
+    reader.Run([&] {
       try {
         aside->Parse(sharedPart, side->shared, true);
       } catch (...) {
-        side->error = std::current_exception();
         side->failed = true;
+        throw;
       }
-    };
-    std::thread thread;
-    try {
-      thread = std::thread(readShared);
-    } catch (const std::system_error&) {
-      readShared();  // no thread to be had
-    }
+    });
     SheetHandler sheet(builder, nullptr, styles.dateXf, book.date1904, &side->failed);
     try {
       zip.Parse(sheetPart, sheet, true);
     } catch (...) {
       sheetError = std::current_exception();
     }
-    if (thread.joinable()) thread.join();
-    if (side->error) std::rethrow_exception(side->error);
+    reader.Wait();  // the shared strings' error comes first
     if (sheetError) std::rethrow_exception(sheetError);
     std::uint32_t bad = 0;
     if (!builder.ResolveShared(side->table, side->shared.strings, bad))

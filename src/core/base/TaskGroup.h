@@ -1,0 +1,51 @@
+#pragma once
+// Work off the calling thread, one way for the whole program: tasks run on
+// threads of their own while the caller goes on with its share, and the
+// group always ends with every thread joined. An error a task throws is kept
+// and handed to the caller at Wait; a cancel is a flag the tasks look at.
+// When the system gives no thread, a task runs at once on the calling
+// thread, so that the work is done either way, only slower.
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace phoneloc {
+
+class TaskGroup {
+ public:
+  TaskGroup() = default;
+  // Cancels what still runs and waits for it; errors are dropped there.
+  ~TaskGroup();
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  // Starts task on a thread of its own, or runs it now when none can be
+  // had. What it throws is kept for Wait.
+  void Run(std::function<void()> task);
+  // Joins every task started so far, then throws the first error one of
+  // them threw (in the order they were started). New tasks may be run
+  // afterwards; a cancel stays.
+  void Wait();
+
+  // Asks the tasks to stop early; they read it through Cancelled().
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  // The flag itself, for a task that hands it further down.
+  const std::atomic<bool>& CancelFlag() const { return cancelled_; }
+
+ private:
+  struct Slot {
+    std::thread thread;
+    std::exception_ptr error;
+  };
+  void JoinAll() noexcept;
+
+  // Slots are never moved once a task runs: each lives on the heap.
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace phoneloc

@@ -1,0 +1,54 @@
+#include "core/base/TaskGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+namespace phoneloc {
+namespace {
+
+TEST(TaskGroupTest, EveryTaskRunsAndTheFirstErrorStartedReachesWait) {
+  TaskGroup group;
+  std::atomic<int> ran{0};
+  group.Run([&] { ++ran; });
+  group.Run([&] {
+    ++ran;
+    throw std::runtime_error("first");
+  });
+  group.Run([&] {
+    ++ran;
+    throw std::logic_error("second");
+  });
+  try {
+    group.Wait();
+    FAIL() << "no error handed over";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "first");
+  }
+  EXPECT_EQ(ran, 3);
+
+  // Used again, the earlier errors are gone.
+  group.Run([&] { ++ran; });
+  EXPECT_NO_THROW(group.Wait());
+  EXPECT_EQ(ran, 4);
+}
+
+TEST(TaskGroupTest, EndingTheGroupCancelsAndJoinsWhatStillRuns) {
+  std::atomic<bool> sawCancel{false};
+  std::atomic<bool> started{false};
+  {
+    TaskGroup group;
+    group.Run([&] {
+      started = true;
+      while (!group.Cancelled()) std::this_thread::yield();
+      sawCancel = true;
+    });
+    while (!started) std::this_thread::yield();
+  }  // would hang here without the cancel, or crash without the join
+  EXPECT_TRUE(sawCancel);
+}
+
+}  // namespace
+}  // namespace phoneloc
