@@ -161,13 +161,9 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   StreamReporter reporter(io.err);
   auto core = OpenCore(appDir, db, reporter, io.err);
   if (!core) return 2;
-  if (area || post || card) {
-    core->AppParams->SetValue("GETAREACODE", area ? 1 : 0);
-    core->AppParams->SetValue("GETPOSTCODE", post ? 1 : 0);
-    core->AppParams->SetValue("GETRUNCOMP", card ? 1 : 0);
-  }
-  // The check column comes only when asked for, whatever config.ini says.
-  core->AppParams->SetValue("GETNUMCHECK", check ? 1 : 0);
+  // The location columns are config.ini's unless an option names one; the
+  // check column comes only when asked for, whatever config.ini says.
+  StoreSwitches(*core->AppParams, {area, post, card, check}, !(area || post || card));
   // Standard input is a list like a file and has the same limit.
   std::string memo;
   if (file.empty()) {

@@ -1,15 +1,13 @@
 #include "core/web/WebSettings.h"
 
 #include "core/base/Config.h"
-#include "core/base/IniFile.h"
-#include "core/base/Text.h"
 #include "core/web/WebAddress.h"
 
 namespace phoneloc {
 namespace {
 
-std::string ReadAddress(const IniFile& ini, std::string_view key) {
-  std::string value(TrimCtl(ini.ReadString(kWebSection, key, "")));
+std::string ReadAddress(const Settings& settings, WebKey key) {
+  std::string value = settings.Web(key);
   return IsWebAddress(value) ? value : std::string();
 }
 
@@ -47,19 +45,19 @@ std::string WebSettings::LinkAddress(WebLink link) const {
 }
 
 WebSettings ReadWebSettings(const std::filesystem::path& appDir) {
-  IniFile ini(ConfigPath(appDir));
+  const Settings settings(appDir);
   WebSettings s;
-  s.site = ReadAddress(ini, "Site");
+  s.site = ReadAddress(settings, WebKey::Site);
   // The pages are appended with their own "/".
   while (!s.site.empty() && s.site.back() == '/') s.site.pop_back();
   if (!IsWebAddress(s.site)) s.site.clear();
-  s.idCardSite = ReadAddress(ini, "IdCardSite");
-  s.warehouseSite = ReadAddress(ini, "WarehouseSite");
-  s.smsSite = ReadAddress(ini, "SmsSite");
-  s.memberSite = ReadAddress(ini, "MemberSite");
-  s.crmSite = ReadAddress(ini, "CrmSite");
-  s.inventorySite = ReadAddress(ini, "InventorySite");
-  s.chatPage = ReadAddress(ini, "ChatPage");
+  s.idCardSite = ReadAddress(settings, WebKey::IdCardSite);
+  s.warehouseSite = ReadAddress(settings, WebKey::WarehouseSite);
+  s.smsSite = ReadAddress(settings, WebKey::SmsSite);
+  s.memberSite = ReadAddress(settings, WebKey::MemberSite);
+  s.crmSite = ReadAddress(settings, WebKey::CrmSite);
+  s.inventorySite = ReadAddress(settings, WebKey::InventorySite);
+  s.chatPage = ReadAddress(settings, WebKey::ChatPage);
   return s;
 }
 

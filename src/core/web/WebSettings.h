@@ -8,8 +8,6 @@
 
 namespace phoneloc {
 
-inline constexpr char kWebSection[] = "Web";
-
 // Pages of the maker's site, relative to its address.
 inline constexpr char kVersionPagePath[] = "/update.htm";
 inline constexpr char kUpgradePagePath[] = "/updatenew.htm";
@@ -48,9 +46,7 @@ struct WebSettings {
   std::string LinkAddress(WebLink link) const;
 };
 
-// Reads section Web of config.ini in the application folder now. Setting
-// names: Site, IdCardSite, WarehouseSite, SmsSite, MemberSite, CrmSite,
-// InventorySite, ChatPage.
+// Reads section Web of config.ini now (see Settings::Web).
 WebSettings ReadWebSettings(const std::filesystem::path& appDir);
 
 }  // namespace phoneloc

@@ -17,7 +17,6 @@
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"
 #include "core/base/Func.h"
-#include "core/base/IniFile.h"
 #include "ui/frame/Localizer.h"
 #include "ui/frame/MessageBoxes.h"
 #include "ui/frame/Ribbon.h"
@@ -69,7 +68,8 @@ void TfrmF_Main::FormCreate() {
   newVersionFound_ = false;
   ticker_ = std::make_unique<PromotionTicker>(lblURL);
   selectedSkin_.clear();
-  core_.Start([this] { ApplySkin(this, AppDir(), QString::fromStdString(core_.SysParams->GetStr("SkinName"))); });
+  core_.Start(
+      [this] { ApplySkin(this, AppDir(), QString::fromStdString(core_.SysParams->GetStr(phoneloc::kSkinNameKey))); });
   // Files dropped on the grid start a batch.
   cxgrdData->setAcceptDrops(true);
   connect(cxgrdData, &ResultGridView::fileDropped, this, &TfrmF_Main::GridFileDropped,
@@ -96,8 +96,7 @@ void TfrmF_Main::FormClose() {
   TfrmF_BaseFormStyle::FormClose();
   ticker_.reset();
   if (!selectedSkin_.isEmpty()) {
-    phoneloc::IniFile ini(phoneloc::ConfigPath(AppDir()));
-    ini.WriteString(phoneloc::kVersionSection, "SkinName", selectedSkin_.toStdString());
+    phoneloc::Settings(AppDir()).SetSkinName(selectedSkin_.toStdString());
   }
   core_.CloseDatabase();
 }
@@ -217,7 +216,8 @@ void TfrmF_Main::BuildSkinButtons() {
     b->setIcon(SwatchIcon(SkinSwatch(AppDir() / skin.fileName, skin.skinName)));
     b->setAutoRaise(true);
     b->setCheckable(true);
-    b->setChecked(skin.skinName == QString::fromStdString(core_.SysParams ? core_.SysParams->GetStr("SkinName") : ""));
+    b->setChecked(skin.skinName ==
+                  QString::fromStdString(core_.SysParams ? core_.SysParams->GetStr(phoneloc::kSkinNameKey) : ""));
     connect(b, &QToolButton::clicked, this, [this, b] {
       if (!running_) Guarded([&] { btnClick(b); });
     });

@@ -5,23 +5,14 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <climits>
 #include <stdexcept>
 
 #include "core/base/Config.h"
 #include "ui/frame/ErrorGuard.h"
-#include "core/base/IniFile.h"
 #include "core/base/Reporter.h"
 
 namespace phoneloc::ui {
 namespace {
-
-constexpr char kNumCheckKey[] = "GETNUMCHECK";
-
-struct Switch {
-  QCheckBox* TfrmF_Set::*box;
-  const char* key;
-};
 
 QFrame* RaisedPanel(const QString& name, QWidget* parent) {
   auto* p = new QFrame(parent);
@@ -96,31 +87,23 @@ TfrmF_Set::TfrmF_Set(QWidget* owner, const std::filesystem::path& appDir,
 
 void TfrmF_Set::FormCreate() {
   TfrmF_BaseFormStyle::FormCreate();
-  phoneloc::IniFile ini(phoneloc::ConfigPath(AppDir()));
-  for (auto [box, key] : {Switch{&TfrmF_Set::chkGETAREACODE, "GETAREACODE"},
-                          Switch{&TfrmF_Set::chkGETPOSTCODE, "GETPOSTCODE"},
-                          Switch{&TfrmF_Set::chkGETRUNCOMP, "GETRUNCOMP"}})
-    (this->*box)->setChecked(ini.ReadInteger(phoneloc::kVersionSection, key, 0) == 1);
-  chkGETNUMCHECK->setChecked(ini.ReadInteger(phoneloc::kVersionSection, kNumCheckKey, 0) == 1);
+  const phoneloc::LookupSwitches on = phoneloc::Settings(AppDir()).Switches();
+  chkGETAREACODE->setChecked(on.areaCode);
+  chkGETPOSTCODE->setChecked(on.postCode);
+  chkGETRUNCOMP->setChecked(on.runComp);
+  chkGETNUMCHECK->setChecked(on.numberCheck);
 }
 
 void TfrmF_Set::btnOKClick() {
-  phoneloc::IniFile ini(phoneloc::ConfigPath(AppDir()));
+  phoneloc::Settings settings(AppDir());
   try {
-    for (auto [box, key] : {Switch{&TfrmF_Set::chkGETAREACODE, "GETAREACODE"},
-                            Switch{&TfrmF_Set::chkGETPOSTCODE, "GETPOSTCODE"},
-                            Switch{&TfrmF_Set::chkGETRUNCOMP, "GETRUNCOMP"}})
-      ini.WriteInteger(phoneloc::kVersionSection, key, (this->*box)->isChecked() ? 1 : 0);
-    // The number check is written once it has been switched on: a file of
-    // someone who never used it keeps the three keys alone.
-    const bool known = ini.ReadInteger(phoneloc::kVersionSection, kNumCheckKey, INT32_MIN) != INT32_MIN;
-    if (chkGETNUMCHECK->isChecked() || known)
-      ini.WriteInteger(phoneloc::kVersionSection, kNumCheckKey, chkGETNUMCHECK->isChecked() ? 1 : 0);
+    settings.SetSwitches({chkGETAREACODE->isChecked(), chkGETPOSTCODE->isChecked(), chkGETRUNCOMP->isChecked(),
+                          chkGETNUMCHECK->isChecked()});
   } catch (const std::exception& e) {
     // The user must learn that the choice was not kept; the dialog stays
     // open so that it can be retried or cancelled.
     LogHandlerError(e.what());
-    reporter_.ShowErrorBox("保存失败，无法写入设置文件：\r\n" + ini.Path().string(), "错误");
+    reporter_.ShowErrorBox("保存失败，无法写入设置文件：\r\n" + settings.Path().string(), "错误");
     return;
   }
   reporter_.ShowInfoBox("恭喜，保存成功！", "提示");

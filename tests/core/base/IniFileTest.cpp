@@ -131,5 +131,38 @@ TEST(ConfigTest, LoadersFillTheStores) {
   EXPECT_TRUE(sw.runComp);
 }
 
+// The number check reaches the file only once it was switched on, so that
+// the file of someone who never used it keeps the three switches alone.
+TEST(ConfigTest, SettingsWriteTheNumberCheckOnlyOnceUsed) {
+  struct Case {
+    const char* before;
+    LookupSwitches written;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", {true, false, true, false}, "[Version]\r\nGETAREACODE=1\r\nGETPOSTCODE=0\r\nGETRUNCOMP=1\r\n"},
+      {"",
+       {false, false, false, true},
+       "[Version]\r\nGETAREACODE=0\r\nGETPOSTCODE=0\r\nGETRUNCOMP=0\r\nGETNUMCHECK=1\r\n"},
+      {"[Version]\r\nGETNUMCHECK=1\r\n",
+       {false, true, false, false},
+       "[Version]\r\nGETNUMCHECK=0\r\nGETAREACODE=0\r\nGETPOSTCODE=1\r\nGETRUNCOMP=0\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (*c.before) WriteFile(dir / "config.ini", c.before);
+    Settings(dir.path()).SetSwitches(c.written);
+    EXPECT_EQ(ReadFile(dir / "config.ini"), c.after) << c.before;
+    const LookupSwitches back = Settings(dir.path()).Switches();
+    EXPECT_EQ(back.areaCode, c.written.areaCode);
+    EXPECT_EQ(back.postCode, c.written.postCode);
+    EXPECT_EQ(back.runComp, c.written.runComp);
+    EXPECT_EQ(back.numberCheck, c.written.numberCheck);
+  }
+  TempDir dir;
+  Settings(dir.path()).SetSkinName("蓝色经典");
+  EXPECT_EQ(Settings(dir.path()).SkinName(), "蓝色经典");
+}
+
 }  // namespace
 }  // namespace phoneloc
