@@ -13,6 +13,7 @@
 #include "core/base/LittleEndian.h"
 #include "core/base/Os.h"
 #include "core/base/Text.h"
+#include "core/base/TextPool.h"
 #include "core/export/ExportCommon.h"
 
 namespace phoneloc {
@@ -59,61 +60,6 @@ std::string Bytes(F fill) {
   fill(d);
   return d;
 }
-
-// Each distinct cell text once, numbered in order of first use: the shared
-// string table. A flat table of indices keeps a million short texts compact.
-class StringPool {
- public:
-  std::uint32_t Intern(std::string_view s) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(s));
-    std::size_t slot = Probe(s, hash);
-    if (slots_[slot] != 0) return slots_[slot] - 1;
-    entries_.push_back(Entry{text_.size(), static_cast<std::uint32_t>(s.size()), hash});
-    text_.append(s);
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
-    return slots_[slot] - 1;
-  }
-  // Only for texts interned before.
-  std::uint32_t Find(std::string_view s) const {
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(s));
-    return slots_[Probe(s, hash)] - 1;
-  }
-  std::size_t Size() const { return entries_.size(); }
-  std::string_view At(std::size_t i) const {
-    return std::string_view(text_).substr(entries_[i].offset, entries_[i].length);
-  }
-
- private:
-  struct Entry {
-    std::uint64_t offset;
-    std::uint32_t length;
-    std::uint32_t hash;
-  };
-  std::size_t Probe(std::string_view s, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const std::uint32_t e = slots_[slot];
-      if (e == 0) return slot;
-      const Entry& en = entries_[e - 1];
-      if (en.hash == hash && At(e - 1) == s) return slot;
-    }
-  }
-  void Grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(1024, slots_.size() * 2), 0);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      std::size_t slot = entries_[i].hash & mask;
-      while (slots[slot] != 0) slot = (slot + 1) & mask;
-      slots[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-    slots_ = std::move(slots);
-  }
-
-  std::string text_;
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;
-};
 
 // The text of a cell as stored: cut to the limit of an Excel cell, so both
 // passes see the same key.
@@ -164,7 +110,7 @@ class RecordSplitter {
 
 // SST and EXTSST, streamed to out right after the rest of the globals: a
 // million distinct texts make tens of MB, which need not be held twice.
-void AppendSst(OutBuffer& out, const StringPool& pool, std::uint32_t references) {
+void AppendSst(OutBuffer& out, const TextPool& pool, std::uint32_t references) {
   std::string& g = out.Text();
   // The position in the workbook stream of the next byte appended to g.
   auto streamPos = [&] { return out.Offset() - kSector; };
@@ -422,7 +368,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
   // First pass: the shared strings and the column widths, each source's
   // widths over all its sheets, so that the sheets a long result continues
   // on look like the first.
-  StringPool pool;
+  TextPool pool;  // the shared string table
   std::vector<std::pair<const ExportSource*, std::vector<std::size_t>>> widthsOf;
   std::uint64_t references = 0;
   for (const SheetPart& p : parts) {

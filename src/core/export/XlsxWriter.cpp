@@ -1,7 +1,5 @@
 #include "core/export/XlsxWriter.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "core/base/Text.h"
+#include "core/base/TextPool.h"
 #include "core/export/ExportCommon.h"
 #include "core/export/XlsxTheme.h"
 #include "core/export/ZipWriter.h"
@@ -141,36 +140,26 @@ double StoredWidth(double chars) {
 // of unique texts costs no more memory than before.
 class SharedStrings {
  public:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  explicit SharedStrings(std::size_t cols) : columns_(cols) { slots_.assign(1024, kNone); }
+  static constexpr std::uint32_t kNone = TextPool::kNone;
+  explicit SharedStrings(std::size_t cols) : columns_(cols) {}
 
   // The index of the text, or kNone when column col keeps its texts inline.
   std::uint32_t Find(std::size_t col, std::string_view text) {
     Column& c = columns_[col];
     if (c.inlined) return kNone;
     ++c.cells;
-    const std::uint64_t h = XXH3_64bits(text.data(), text.size());
-    std::size_t mask = slots_.size() - 1, k = h & mask;
-    for (; slots_[k] != kNone; k = (k + 1) & mask) {
-      const Item& it = items_[slots_[k]];
-      if (it.hash == h && std::string_view(texts_).substr(it.offset, it.size) == text) {
-        ++count_;
-        return slots_[k];
-      }
+    bool added = false;
+    const std::uint32_t index = pool_.InternWithin(text, kMaxItems, kMaxBytes, &added);
+    if (index == kNone) return kNone;
+    if (added) {
+      ++c.added;
+      if (c.cells >= kSample && c.added * 2 > c.cells) c.inlined = true;  // mostly unique: stays inline
     }
-    if (items_.size() >= kMaxItems || texts_.size() + text.size() > kMaxBytes) return kNone;
-    ++c.added;
-    if (c.cells >= kSample && c.added * 2 > c.cells) c.inlined = true;  // mostly unique: stays inline
-    const auto index = static_cast<std::uint32_t>(items_.size());
-    items_.push_back(Item{h, texts_.size(), text.size()});
-    texts_.append(text);
-    slots_[k] = index;
     ++count_;
-    if (items_.size() * 2 > slots_.size()) Grow();
     return index;
   }
 
-  bool Empty() const { return items_.empty(); }
+  bool Empty() const { return pool_.Size() == 0; }
 
   void Write(std::string& out) const {
     out += kXmlDecl;
@@ -179,11 +168,11 @@ class SharedStrings {
     out += "\" count=\"";
     AppendUInt(out, count_);
     out += "\" uniqueCount=\"";
-    AppendUInt(out, items_.size());
+    AppendUInt(out, pool_.Size());
     out += "\">";
-    for (const Item& it : items_) {
+    for (std::size_t i = 0; i < pool_.Size(); ++i) {
       out += "<si>";
-      AppendT(out, std::string_view(texts_).substr(it.offset, it.size));
+      AppendT(out, pool_.At(i));
       out += "</si>";
     }
     out += "</sst>";
@@ -193,28 +182,12 @@ class SharedStrings {
   static constexpr std::size_t kSample = 4096;
   static constexpr std::size_t kMaxItems = std::size_t{1} << 20;
   static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
-  struct Item {
-    std::uint64_t hash;
-    std::size_t offset, size;
-  };
   struct Column {
     std::uint64_t cells = 0, added = 0;
     bool inlined = false;
   };
-  void Grow() {
-    std::vector<std::uint32_t> slots(slots_.size() * 2, kNone);
-    const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t i = 0; i < items_.size(); ++i) {
-      std::size_t k = items_[i].hash & mask;
-      while (slots[k] != kNone) k = (k + 1) & mask;
-      slots[k] = i;
-    }
-    slots_.swap(slots);
-  }
   std::vector<Column> columns_;
-  std::vector<std::uint32_t> slots_;
-  std::vector<Item> items_;
-  std::string texts_;
+  TextPool pool_;
   std::uint64_t count_ = 0;
 };
 
