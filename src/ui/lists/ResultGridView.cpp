@@ -286,9 +286,13 @@ void ResultGridView::CopySelection() const {
   QApplication::clipboard()->setText(text);
 }
 
+QString ResultGridView::ShownEmptyText() const {
+  return model_->IsFiltered() ? QString::fromUtf8(kNoRowMatches) : emptyText_;
+}
+
 void ResultGridView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  const QString text = model_->IsFiltered() ? QString::fromUtf8(kNoRowMatches) : emptyText_;
+  const QString text = ShownEmptyText();
   if (model_->rowCount() == 0 && !text.isEmpty()) {
     QPainter p(viewport());
     p.setPen(palette().color(QPalette::PlaceholderText));

@@ -53,6 +53,8 @@ class ResultGridView : public QTableView {
   // The text painted over an empty grid and shown as its hint; a filter
   // that lets no row by says so instead.
   void SetEmptyText(const QString& text) { emptyText_ = text; viewport()->update(); }
+  // What an empty grid says now.
+  QString ShownEmptyText() const;
 
  signals:
   // A file of an accepted kind was dropped.
