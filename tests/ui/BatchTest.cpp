@@ -154,7 +154,7 @@ class BatchTest : public QObject {
     QTest::newRow("text file") << "a.b.txt" << "a.b" << 2;
     QTest::newRow("cancelled") << "" << "" << -1;
     // Nothing was read: an export would not be of that file.
-    QTest::newRow("unsupported kind") << "report.csv" << "" << -1;
+    QTest::newRow("unsupported kind") << "report.csv" << QString() << -1;
     QTest::newRow("no extension: read as a list") << "plain" << "plain" << 3;
   }
   void openDialogChoices() {

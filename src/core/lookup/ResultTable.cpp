@@ -111,7 +111,15 @@ std::string_view ResultTable::LocationValue(std::size_t row, LocField field) con
 }
 
 RemovedRows ResultTable::RemoveRows(const std::vector<bool>& remove) {
+  // Sized exactly: an undo step holds these for as long as it lives.
+  std::size_t out = 0;
+  for (std::size_t r = 0; r < index_.size() && r < remove.size(); ++r) out += remove[r];
   RemovedRows gone;
+  gone.positions.reserve(out);
+  gone.ends.reserve(out * inputCount_);
+  gone.index.reserve(out);
+  gone.kind.reserve(out);
+  if (hasCheck_) gone.check.reserve(out);
   std::string text;
   text.reserve(text_.size());
   std::vector<std::uint64_t> offsets{0};
@@ -146,6 +154,7 @@ RemovedRows ResultTable::RemoveRows(const std::vector<bool>& remove) {
   index_ = std::move(index);
   kind_ = std::move(kind);
   check_ = std::move(check);
+  gone.text.shrink_to_fit();
   return gone;
 }
 

@@ -75,7 +75,9 @@ class ResultTable {
   // the number check reads it.
   void Open(std::shared_ptr<const LocationTable> locations);
   // The same over a table the caller keeps alive longer than the result.
-  void Open(const LocationTable* locations) { Open(std::shared_ptr<const LocationTable>(std::shared_ptr<void>(), locations)); }
+  void Open(const LocationTable* locations) {
+    Open(std::shared_ptr<const LocationTable>(std::shared_ptr<void>(), locations));
+  }
   void Open(std::nullptr_t) { Open(std::shared_ptr<const LocationTable>()); }
   bool IsOpen() const { return open_; }
 

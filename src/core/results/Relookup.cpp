@@ -13,8 +13,7 @@ bool LookedUpElsewhere(const ResultTable& table, const std::shared_ptr<const Loc
   return table.IsOpen() && table.HasPhoneField() && table.RowCount() > 0 && table.SharedLocations() != locations;
 }
 
-std::size_t RelookupRows(ResultTable& table, std::shared_ptr<const LocationTable> locations,
-                         ResultHistory& history) {
+std::size_t RelookupRows(ResultTable& table, std::shared_ptr<const LocationTable> locations, ResultHistory& history) {
   if (!locations) locations = std::make_shared<const LocationTable>();
   const std::size_t n = table.RowCount();
   const bool open = locations->IsOpen();

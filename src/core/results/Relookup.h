@@ -18,7 +18,6 @@ bool LookedUpElsewhere(const ResultTable& table, const std::shared_ptr<const Loc
 // Finds every row's number again in locations, recording the step in
 // history. Returns the number of rows whose shown location values or
 // number check changed.
-std::size_t RelookupRows(ResultTable& table, std::shared_ptr<const LocationTable> locations,
-                         ResultHistory& history);
+std::size_t RelookupRows(ResultTable& table, std::shared_ptr<const LocationTable> locations, ResultHistory& history);
 
 }  // namespace phoneloc

@@ -359,8 +359,7 @@ void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName
   if (running_) return;
   if (!core_.AppParams || !core_.SysParams)
     throw std::runtime_error("The shared objects were not created: no batch can run");
-  if (HasUnsavedResults() &&
-      !MessageBoxes::Ask(this, QString::fromUtf8(kReplaceUnexported), QStringLiteral("提示")))
+  if (HasUnsavedResults() && !MessageBoxes::Ask(this, QString::fromUtf8(kReplaceUnexported), QStringLiteral("提示")))
     return;
   running_ = true;
   // A run that ends in any other way than unread or stopped has replaced

@@ -250,7 +250,8 @@ void TfrmF_Main::BuildRibbon() {
                                     QStringLiteral("号码库的行数、日期、卡类型和各号段的覆盖率"), AppIcon(QStringLiteral("dbinfo")));
   // The results keep the data they were looked up with until asked.
   btnRelookup = barDb->AddLargeButton(QStringLiteral("btnRelookup"), QString::fromUtf8(kRelookupCaption),
-                                      QStringLiteral("用更新后的号码库重新查询表格中的号码"), AppIcon(QStringLiteral("relookup")));
+                                      QStringLiteral("用更新后的号码库重新查询表格中的号码"),
+                                      AppIcon(QStringLiteral("relookup")));
   btnRelookup->setEnabled(false);
 
   bar3 = rbn1->AddGroup(QStringLiteral("bar3"), QStringLiteral("其它神器"));

@@ -145,10 +145,9 @@ TEST_F(ResultHistoryTest, RelookupShowsTheNewDataCountsChangedRowsAndUndoes) {
   // 戊 is no mobile number in either.
   EXPECT_EQ(RelookupRows(table_, fresh, history_), 4u);
   EXPECT_FALSE(LookedUpElsewhere(table_, fresh));
-  EXPECT_EQ(Lines(table_), (std::vector<std::string>{
-                               "甲|13800138000|河南|郑州|手机", "乙|13912345678|四川|西昌|手机",
-                               "丙|13800138000|河南|郑州|手机", "丁|18600001111|广东|深圳|手机",
-                               before[4], "己|13912345678|四川|西昌|手机"}));
+  EXPECT_EQ(Lines(table_), (std::vector<std::string>{"甲|13800138000|河南|郑州|手机", "乙|13912345678|四川|西昌|手机",
+                                                     "丙|13800138000|河南|郑州|手机", "丁|18600001111|广东|深圳|手机",
+                                                     before[4], "己|13912345678|四川|西昌|手机"}));
   // The undo step holds the table the result was looked up with.
   EXPECT_FALSE(oldTable.expired());
   ASSERT_TRUE(history_.Undo(table_));
