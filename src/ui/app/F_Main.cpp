@@ -297,13 +297,11 @@ void TfrmF_Main::LoadPromotions() {
 }
 
 void TfrmF_Main::CheckForUpdate(int mode) {
-  // An asked check shows that it runs and answers once: a second click
-  // meanwhile would only stack its box on the first.
+  // An asked check shows that it runs and answers once: a second click,
+  // or the automatic check, meanwhile would only stack its box on the first.
+  if (checkingUpdate_) return;
   const bool asked = mode == phoneloc::kUpdateModeAsked;
-  if (asked) {
-    if (checkingUpdate_) return;
-    SetUpdateCheckBusy(true);
-  }
+  if (asked) SetUpdateCheckBusy(true);
   const phoneloc::WebSettings web = phoneloc::ReadWebSettings(AppDir());
   // The version page is fetched off the window's thread; the check then
   // runs here over the page it brought.
