@@ -99,7 +99,7 @@ void BM_CoreStart(benchmark::State& state) {
     phoneloc::AppCore core(app, quiet);
     core.InitGlobalObjects();
     if (!core.LoadLocationDatabase()) return state.SkipWithError("the database did not load");
-    benchmark::DoNotOptimize(core.Locations.RowCount());
+    benchmark::DoNotOptimize(core.Locations().RowCount());
   }
   state.SetLabel(installed ? "installed" : "portable");
 }

@@ -50,10 +50,10 @@ void BM_LookupNumberMix(benchmark::State& state) {
     state.SkipWithError("build/bin/Data.mdb cannot be loaded");
     return;
   }
-  auto inputs = MakeMix(core->Locations, 1 << 16);
+  auto inputs = MakeMix(core->Locations(), 1 << 16);
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    found += LookupNumber(core->Locations, inputs[i]).Found();
+    found += LookupNumber(core->Locations(), inputs[i]).Found();
     i = (i + 1) & (inputs.size() - 1);
   }
   benchmark::DoNotOptimize(found);
@@ -76,7 +76,7 @@ void BM_LookupNumberPlain(benchmark::State& state) {
     inputs.push_back(std::to_string(13000000000ull + rng() % 7000000000ull));
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    found += LookupNumber(core->Locations, inputs[i]).Found();
+    found += LookupNumber(core->Locations(), inputs[i]).Found();
     i = (i + 1) & (inputs.size() - 1);
   }
   benchmark::DoNotOptimize(found);
@@ -93,7 +93,7 @@ void BM_LoadDefaultDatabase(benchmark::State& state) {
       state.SkipWithError("build/bin/Data.mdb cannot be loaded");
       return;
     }
-    rows = core->Locations.RowCount();
+    rows = core->Locations().RowCount();
   }
   state.counters["rows"] = static_cast<double>(rows);
 }

@@ -183,6 +183,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
       io.err << "phoneloc-cli: unsupported file type: " << file << " (use .txt, .xls or .xlsx)\n";
       return 1;
     case BatchOutcome::ReadFailed:
+    case BatchOutcome::Stopped:  // its host never stops a run
       return 2;
     case BatchOutcome::Done:
       break;

@@ -183,7 +183,7 @@ void AppendResult(std::string& out, AppCore& core, std::string_view number) {
   const NumberMatch m = core.Lookup(number);
   for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode, LocField::RunComp}) {
     out += '\t';
-    AppendOnOneLine(out, LocationText(&core.Locations, m, f));
+    AppendOnOneLine(out, LocationText(&core.Locations(), m, f));
   }
   out += '\n';
 }
@@ -245,7 +245,7 @@ class Pipeline {
   static constexpr std::size_t kChunks = 4;
 
   Pipeline(AppCore& core, const InputLines& lines, std::ostream& out)
-      : core_(core), lines_(lines), out_(out), shared_(core.Locations.IsOpen()), answers_(core.Locations) {
+      : core_(core), lines_(lines), out_(out), shared_(core.Locations().IsOpen()), answers_(core.Locations()) {
     chunks_.resize(kChunks);
     filling_ = &chunks_[0];
     filling_->state = State::Filling;

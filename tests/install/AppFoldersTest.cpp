@@ -177,7 +177,7 @@ TEST(AppFoldersTest, AnInstalledCopyWritesOnlyInTheUsersFolders) {
   EXPECT_EQ(DatabaseIn(copy.App()), home.Data() / "Data.mdb");
   RecordingReporter reporter;
   Start s = StartCore(copy.App(), reporter);
-  ASSERT_TRUE(s.core->Locations.IsOpen());
+  ASSERT_TRUE(s.core->Locations().IsOpen());
   ASSERT_TRUE(s.core->Lookup("13800138000").HasRow());
   EXPECT_EQ(s.core->CurrentField(LocField::Province), "上海");
   // Its snapshot lies beside it, in the user's data folder.
@@ -193,7 +193,7 @@ TEST(AppFoldersTest, TheShippedSnapshotServesAnInstalledStart) {
   RecordingReporter reporter;
   {
     Start s = StartCore(copy.App(), reporter);
-    ASSERT_TRUE(s.core->Locations.IsOpen());
+    ASSERT_TRUE(s.core->Locations().IsOpen());
     EXPECT_FALSE(s.readDatabase);
     EXPECT_FALSE(fs::exists(home.Cache()));
   }
@@ -205,13 +205,13 @@ TEST(AppFoldersTest, TheShippedSnapshotServesAnInstalledStart) {
   const std::string before = test::Snapshot(copy.App());
   {
     Start s = StartCore(copy.App(), reporter);
-    ASSERT_TRUE(s.core->Locations.IsOpen());
+    ASSERT_TRUE(s.core->Locations().IsOpen());
     EXPECT_TRUE(s.readDatabase);
   }
   EXPECT_TRUE(fs::is_regular_file(home.Cache() / "Data.mdb.cache"));
   {
     Start s = StartCore(copy.App(), reporter);
-    ASSERT_TRUE(s.core->Locations.IsOpen());
+    ASSERT_TRUE(s.core->Locations().IsOpen());
     EXPECT_FALSE(s.readDatabase);
     ASSERT_TRUE(s.core->Lookup("13912345678").HasRow());
     EXPECT_EQ(s.core->CurrentField(LocField::City), "常州");
@@ -235,7 +235,7 @@ TEST(AppFoldersTest, AnUnwritableHomeStillLetsAnInstalledCopyLookUp) {
     Start s = StartCore(copy.App(), quiet);
     Pkg params;
     LoadLookupSettings(copy.App(), params);
-    if (!s.core->Locations.IsOpen()) return std::string("not open");
+    if (!s.core->Locations().IsOpen()) return std::string("not open");
     if (s.readDatabase) return std::string("read the database instead of the snapshot");
     if (!s.core->Lookup("13800138000").HasRow()) return std::string("not found");
     return std::string(s.core->CurrentField(LocField::City));

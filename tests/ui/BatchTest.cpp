@@ -153,7 +153,8 @@ class BatchTest : public QObject {
     QTest::addColumn<int>("rows");
     QTest::newRow("text file") << "a.b.txt" << "a.b" << 2;
     QTest::newRow("cancelled") << "" << "" << -1;
-    QTest::newRow("unsupported kind") << "report.csv" << "report" << -1;
+    // Nothing was read: an export would not be of that file.
+    QTest::newRow("unsupported kind") << "report.csv" << QString() << -1;
     QTest::newRow("no extension: read as a list") << "plain" << "plain" << 3;
   }
   void openDialogChoices() {

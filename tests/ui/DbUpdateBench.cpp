@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(writtenAt));
   std::printf("progress positions seen: %zu; longest gap of the event loop: %lld ms\n", progress.size(),
               static_cast<long long>(longestGap));
-  std::printf("rows in memory: %zu; 1300000 found: %s; caption: %s\nbox: %s\n", w->Core().Locations.RowCount(),
+  std::printf("rows in memory: %zu; 1300000 found: %s; caption: %s\nbox: %s\n", w->Core().Locations().RowCount(),
               found ? "yes" : "no", w->windowTitle().toUtf8().constData(),
               history.empty() ? "" : history.back().text.toUtf8().constData());
   delete w;

@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -157,6 +159,36 @@ int main(int argc, char** argv) {
   shot(w, QStringLiteral("grid-filtered-dark.png"));
   clickSkin(QStringLiteral("Office2013"));
   shot(w, QStringLiteral("grid-filtered-office2013.png"));
+
+  // In both skins: a filter without rows, the undo buttons after a
+  // de-duplication, the update check while it runs (grabbed before its
+  // answer is handed over), and the question before a result is replaced.
+  for (const QString& skin : {QStringLiteral("Office2013"), QStringLiteral("Office2016Dark")}) {
+    clickSkin(skin);
+    w->Filters()->TextBox()->setText(QStringLiteral("没有这个"));
+    w->Filters()->ApplyText();
+    shot(w, QStringLiteral("grid-nomatch-%1.png").arg(skin));
+    w->Filters()->ClearFilters();
+    auto* grid = w->Grid();
+    grid->clearSelection();
+    for (int r : {1, 3})
+      grid->selectionModel()->select(grid->Model()->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->btnDeleteClick();
+    shot(w, QStringLiteral("undo-enabled-%1.png").arg(skin));
+    w->btnUndoClick();
+    w->btnUpdateClick();
+    w->grab().save(out + QStringLiteral("/update-busy-%1.png").arg(skin));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QString::fromUtf8(phoneloc::ui::kReplaceUnexported),
+                    QMessageBox::Yes | QMessageBox::No, w);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.setDefaultButton(QMessageBox::No);
+    box.show();
+    shot(&box, QStringLiteral("replace-question-%1.png").arg(skin));
+    box.hide();
+    while (w->IsCheckingForUpdate()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
   w->close();
   QCoreApplication::processEvents();
   return 0;

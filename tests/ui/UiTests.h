@@ -20,6 +20,7 @@ std::unique_ptr<QObject> MakeWebTest();
 std::unique_ptr<QObject> MakeStatsTest();
 std::unique_ptr<QObject> MakeDbUpdateTest();
 std::unique_ptr<QObject> MakeSplitExportTest();
+std::unique_ptr<QObject> MakeResultGuardTest();
 
 struct TestClass {
   std::string_view name;
@@ -36,7 +37,8 @@ inline std::vector<TestClass> AllTests() {
           {"WebTest", MakeWebTest},
           {"StatsTest", MakeStatsTest},
           {"DbUpdateTest", MakeDbUpdateTest},
-          {"SplitExportTest", MakeSplitExportTest}};
+          {"SplitExportTest", MakeSplitExportTest},
+          {"ResultGuardTest", MakeResultGuardTest}};
 }
 
 }  // namespace phoneloc::ui::test

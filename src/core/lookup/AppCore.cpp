@@ -32,15 +32,21 @@ void AppCore::CloseDatabase() {
   if (DBConnection) DBConnection->Close();
 }
 
+void AppCore::SetLocations(std::shared_ptr<const LocationTable> table) {
+  locations_ = table ? std::move(table) : std::make_shared<const LocationTable>();
+  // The row belonged to the table before.
+  currentRow_ = -1;
+}
+
 NumberMatch AppCore::Lookup(std::string_view text) {
-  if (!Locations.IsOpen()) {
+  if (!locations_->IsOpen()) {
     if (!closedLogged_) {
       closedLogged_ = true;
       LogQuietly("Lookup without an open location table: every number is reported as not found");
     }
     return {};
   }
-  const NumberMatch m = phoneloc::LookupNumber(Locations, text);
+  const NumberMatch m = phoneloc::LookupNumber(*locations_, text);
   if (m.HasRow()) currentRow_ = m.index;
   return m;
 }

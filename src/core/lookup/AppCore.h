@@ -1,7 +1,9 @@
 #pragma once
 // The objects shared by the whole program (database connection, query
 // holders, parameter stores, the location table) and the start-up that fills
-// them, the same for the window, the command line and the tests.
+// them, the same for the window, the command line and the tests. A loaded
+// location table never changes: a reload makes a new one, and results
+// looked up earlier keep the one they were looked up with.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,9 +45,10 @@ class AppCore {
   // Creates the connection, the two query holders attached to it, and the
   // two parameter stores, in that order.
   void InitGlobalObjects();
-  // Opens the database and reads the whole location table. A failed open
-  // shows the error box; a failed SELECT is only logged. True when the
-  // location table is open. (LocationDatabase.cpp)
+  // Opens the database and reads the whole location table into a new
+  // table, which answers the lookups from then on. A failed open shows the
+  // error box; a failed SELECT is only logged. True when the location table
+  // is open. (LocationDatabase.cpp)
   bool LoadLocationDatabase();
   // Appends the date suffix to caption when the UPDATEDATE table has a row.
   // (LocationDatabase.cpp)
@@ -60,7 +63,14 @@ class AppCore {
   // The same, true only when a location row was found.
   bool LookupNumber(std::string_view text, bool& isLandline);
   std::int32_t CurrentRow() const { return currentRow_; }
-  std::string_view CurrentField(LocField f) const { return Locations.Field(currentRow_, f); }
+  std::string_view CurrentField(LocField f) const { return locations_->Field(currentRow_, f); }
+
+  // The table that answers lookups now (closed before a load). A result
+  // holds on to the one it was looked up with.
+  const LocationTable& Locations() const { return *locations_; }
+  const std::shared_ptr<const LocationTable>& SharedLocations() const { return locations_; }
+  // Answers the following lookups from this table (null: a closed one).
+  void SetLocations(std::shared_ptr<const LocationTable> table);
 
   const std::filesystem::path& AppDir() const { return appDir_; }
   Reporter& Reports() { return *reporter_; }
@@ -84,11 +94,14 @@ class AppCore {
   std::unique_ptr<Pkg> AppParams;
   std::unique_ptr<Pkg> SysParams;
   std::string DBErrorText;
-  LocationTable Locations;
 
  private:
+  // Fills a fresh table for LoadLocationDatabase.
+  bool ReadLocations(LocationTable& Locations);
+
   std::filesystem::path appDir_;
   Reporter* reporter_;
+  std::shared_ptr<const LocationTable> locations_ = std::make_shared<const LocationTable>();
   std::int32_t currentRow_ = -1;
   bool closedLogged_ = false;
 };

@@ -124,7 +124,7 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
   table.PhoneField = "COL1";
   table.AddLocationColumns(LookupSwitches::From(*core.AppParams));
   host.BindGridColumns();
-  table.Open(&core.Locations);
+  table.Open(core.SharedLocations());
   host.SetProgress(0);
   host.SetProgressMax(n);
   {
@@ -153,26 +153,28 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
     return BatchOutcome::ReadFailed;
   }
   for (const std::string& skipped : sheet.Skipped()) core.LogQuietly(std::string(path) + ": " + skipped);
-  table.Reset();
   const std::size_t rows = sheet.RowCount(), cols = sheet.ColumnCount();
-  table.PhoneField.clear();
+  std::string phoneField;
   std::vector<std::string> captions;
   for (std::size_t c = 1; c <= cols; ++c) {
-    std::string name = "COL" + std::to_string(c);
     std::string_view header = sheet.Cell(1, c);
-    if (header == "手机") table.PhoneField = name;
+    if (header == "手机") phoneField = "COL" + std::to_string(c);
     captions.emplace_back(header);
-    table.AddInputField(name, std::string(header), RoundHalfEven(sheet.ColumnWidthPoints(c)));
   }
-  // Without a column headed "手机" the user says which one holds the numbers.
-  if (table.PhoneField.empty() && cols > 0) {
+  // Without a column headed "手机" the user says which one holds the
+  // numbers, while the grid still shows the results before.
+  if (phoneField.empty() && cols > 0) {
     const int chosen = host.ChoosePhoneColumn(captions);
-    if (chosen >= 0 && static_cast<std::size_t>(chosen) < cols)
-      table.PhoneField = "COL" + std::to_string(chosen + 1);
+    if (chosen == kStopRun) return BatchOutcome::Stopped;
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < cols) phoneField = "COL" + std::to_string(chosen + 1);
   }
+  table.Reset();
+  for (std::size_t c = 1; c <= cols; ++c)
+    table.AddInputField("COL" + std::to_string(c), captions[c - 1], RoundHalfEven(sheet.ColumnWidthPoints(c)));
+  table.PhoneField = phoneField;
   table.AddLocationColumns(LookupSwitches::From(*core.AppParams));
   host.BindGridColumns();
-  table.Open(&core.Locations);
+  table.Open(core.SharedLocations());
   const int phone = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
   host.SetProgress(0);
   host.SetProgressMax(rows > 0 ? static_cast<std::int64_t>(rows) - 1 : 0);

@@ -39,19 +39,22 @@ class BatchHost {
   // another thread and keeps itself painted meanwhile.
   virtual void RunLongStep(const std::function<void()>& step) { step(); }
   // No column of a workbook is headed "手机": the index (from 0) of the
-  // column whose first-row caption holds the numbers, or -1 to look up
-  // nothing and only copy the rows.
+  // column whose first-row caption holds the numbers, -1 to look up
+  // nothing and only copy the rows, or kStopRun to leave the results as
+  // they are.
   virtual int ChoosePhoneColumn(const std::vector<std::string>& captions) {
     (void)captions;
     return -1;
   }
 };
 
+inline constexpr int kStopRun = -2;
+
 // A list of a million numbers takes about 13 MB; what passes this is no
 // list. The same limit holds for a list read from standard input.
 inline constexpr std::uint64_t kMaxTextBytes = 1ull << 30;
 
-enum class BatchOutcome { Done, Unsupported, ReadFailed };
+enum class BatchOutcome { Done, Unsupported, ReadFailed, Stopped };
 
 inline constexpr char kSummaryPrefix[] = "处理完成！共有数据";
 inline constexpr char kListSummarySuffix[] = "行";
@@ -60,7 +63,8 @@ inline constexpr char kWorkbookSummarySuffix[] = "行。归属地等信息位于
 // Runs a batch over the file at path (".txt", ".xls", ".xlsx" in any letter
 // case, or no extension at all: a text list), or over the memo when path is
 // empty. Any other extension does nothing. A file that cannot be read leaves the
-// previous results, writes the error log and shows an error box. The window
+// previous results, writes the error log and shows an error box; so does a
+// column choice answered by kStopRun, without the box. The window
 // and the grid are given back whatever fails.
 BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path);
 

@@ -31,8 +31,16 @@ std::filesystem::path ImportTargetIn(const std::filesystem::path& appDir) {
 }
 
 bool AppCore::LoadLocationDatabase() {
+  // The table in use stays whole for the results that hold it; lookups
+  // move to the new one when it is read.
+  auto fresh = std::make_shared<LocationTable>();
+  const bool open = ReadLocations(*fresh);
+  SetLocations(std::move(fresh));
+  return open;
+}
+
+bool AppCore::ReadLocations(LocationTable& Locations) {
   DBConnection->Close();
-  Locations.Close();
   try {
     // The table and its snapshot come from one reading of the file, so
     // that a database replaced while the program starts can neither mix

@@ -1,5 +1,7 @@
 #include "core/lookup/ResultTable.h"
 
+#include <stdexcept>
+
 #include "core/base/Text.h"
 #include "core/lookup/Segments.h"
 
@@ -9,7 +11,7 @@ void ResultTable::Reset() {
   fields_.clear();
   inputCount_ = 0;
   open_ = false;
-  locations_ = nullptr;
+  locations_.reset();
   text_.clear();
   text_.shrink_to_fit();
   offsets_.assign(1, 0);
@@ -46,8 +48,8 @@ void ResultTable::AddLocationColumns(const LookupSwitches& sw) {
   }
 }
 
-void ResultTable::Open(const LocationTable* locations) {
-  locations_ = locations;
+void ResultTable::Open(std::shared_ptr<const LocationTable> locations) {
+  locations_ = std::move(locations);
   open_ = true;
   phoneIndex_ = PhoneField.empty() ? -1 : FieldIndex(PhoneField);
   if (phoneIndex_ >= static_cast<int>(inputCount_)) phoneIndex_ = -1;
@@ -105,21 +107,43 @@ std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
 }
 
 std::string_view ResultTable::LocationValue(std::size_t row, LocField field) const {
-  return LocationText(locations_, NumberMatch{kind_[row], index_[row]}, field);
+  return LocationText(locations_.get(), NumberMatch{kind_[row], index_[row]}, field);
 }
 
-void ResultTable::RemoveRows(const std::vector<bool>& remove) {
+RemovedRows ResultTable::RemoveRows(const std::vector<bool>& remove) {
+  // Sized exactly: an undo step holds these for as long as it lives.
+  std::size_t out = 0;
+  for (std::size_t r = 0; r < index_.size() && r < remove.size(); ++r) out += remove[r];
+  RemovedRows gone;
+  gone.positions.reserve(out);
+  gone.ends.reserve(out * inputCount_);
+  gone.index.reserve(out);
+  gone.kind.reserve(out);
+  if (hasCheck_) gone.check.reserve(out);
   std::string text;
   text.reserve(text_.size());
   std::vector<std::uint64_t> offsets{0};
+  offsets.reserve(offsets_.size());
   std::vector<std::int32_t> index;
+  index.reserve(index_.size());
   std::vector<MatchKind> kind;
+  kind.reserve(kind_.size());
   std::vector<std::uint8_t> check;
+  if (hasCheck_) check.reserve(check_.size());
   for (std::size_t r = 0; r < index_.size(); ++r) {
-    if (r < remove.size() && remove[r]) continue;
+    const bool out = r < remove.size() && remove[r];
+    std::string& to = out ? gone.text : text;
     for (std::size_t i = 0; i < inputCount_; ++i) {
-      text.append(Value(r, i));
-      offsets.push_back(text.size());
+      to.append(Value(r, i));
+      if (out) gone.ends.push_back(to.size());
+      else offsets.push_back(to.size());
+    }
+    if (out) {
+      gone.positions.push_back(static_cast<std::uint32_t>(r));
+      gone.index.push_back(index_[r]);
+      gone.kind.push_back(kind_[r]);
+      if (hasCheck_) gone.check.push_back(check_[r]);
+      continue;
     }
     index.push_back(index_[r]);
     kind.push_back(kind_[r]);
@@ -130,6 +154,79 @@ void ResultTable::RemoveRows(const std::vector<bool>& remove) {
   index_ = std::move(index);
   kind_ = std::move(kind);
   check_ = std::move(check);
+  gone.text.shrink_to_fit();
+  return gone;
+}
+
+void ResultTable::RestoreRows(RemovedRows& rows) {
+  const std::size_t total = index_.size() + rows.positions.size();
+  std::string text;
+  text.reserve(text_.size() + rows.text.size());
+  std::vector<std::uint64_t> offsets{0};
+  offsets.reserve(total * inputCount_ + 1);
+  std::vector<std::int32_t> index;
+  index.reserve(total);
+  std::vector<MatchKind> kind;
+  kind.reserve(total);
+  std::vector<std::uint8_t> check;
+  if (hasCheck_) check.reserve(total);
+  std::size_t kept = 0, back = 0;
+  for (std::size_t r = 0; r < total; ++r) {
+    if (back < rows.positions.size() && rows.positions[back] == r) {
+      for (std::size_t i = 0; i < inputCount_; ++i) {
+        const std::size_t cell = back * inputCount_ + i;
+        const std::uint64_t begin = cell == 0 ? 0 : rows.ends[cell - 1];
+        text.append(rows.text, begin, rows.ends[cell] - begin);
+        offsets.push_back(text.size());
+      }
+      index.push_back(rows.index[back]);
+      kind.push_back(rows.kind[back]);
+      if (hasCheck_) check.push_back(rows.check[back]);
+      ++back;
+      continue;
+    }
+    for (std::size_t i = 0; i < inputCount_; ++i) {
+      text.append(Value(kept, i));
+      offsets.push_back(text.size());
+    }
+    index.push_back(index_[kept]);
+    kind.push_back(kind_[kept]);
+    if (hasCheck_) check.push_back(check_[kept]);
+    ++kept;
+  }
+  text_ = std::move(text);
+  offsets_ = std::move(offsets);
+  index_ = std::move(index);
+  kind_ = std::move(kind);
+  check_ = std::move(check);
+  rows.DropContents();
+}
+
+void ResultTable::SwapMatches(MatchColumns& columns) {
+  if (columns.index.size() != index_.size() || columns.kind.size() != kind_.size() ||
+      (hasCheck_ && columns.check.size() != check_.size()))
+    throw std::logic_error("SwapMatches: the columns hold another number of rows");
+  locations_.swap(columns.locations);
+  index_.swap(columns.index);
+  kind_.swap(columns.kind);
+  if (hasCheck_) check_.swap(columns.check);
+}
+
+std::size_t RemovedRows::Bytes() const {
+  return text.capacity() + ends.capacity() * sizeof(std::uint64_t) + index.capacity() * sizeof(std::int32_t) +
+         kind.capacity() * sizeof(MatchKind) + check.capacity();
+}
+
+void RemovedRows::DropContents() {
+  std::string().swap(text);
+  std::vector<std::uint64_t>().swap(ends);
+  std::vector<std::int32_t>().swap(index);
+  std::vector<MatchKind>().swap(kind);
+  std::vector<std::uint8_t>().swap(check);
+}
+
+std::size_t MatchColumns::Bytes() const {
+  return index.capacity() * sizeof(std::int32_t) + kind.capacity() * sizeof(MatchKind) + check.capacity();
 }
 
 }  // namespace phoneloc

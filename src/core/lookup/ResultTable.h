@@ -2,8 +2,11 @@
 // The in-memory table behind the grid: the input columns as read, then the
 // location columns. A row keeps its input texts and what its number was
 // found as (a row of the location table, a segment), never copies of the
-// location strings.
+// location strings. It holds the location table it was looked up with, so
+// its values stay as they were when newer data is loaded.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,8 +33,36 @@ struct FieldDef {
 
 inline constexpr int kInputFieldSize = 100;
 
+// Rows taken out of a result table, enough to put them back where they
+// were: their positions in the table before (ascending) and their contents.
+struct RemovedRows {
+  std::vector<std::uint32_t> positions;
+  std::string text;                   // the input texts, row after row
+  std::vector<std::uint64_t> ends{};  // end of each input text in text
+  std::vector<std::int32_t> index;
+  std::vector<MatchKind> kind;
+  std::vector<std::uint8_t> check;  // with the check column only
+  // The memory the contents take (the positions aside).
+  std::size_t Bytes() const;
+  // Drops the contents, keeping the positions.
+  void DropContents();
+};
+
+// What every row of a table was found as, with the location table that
+// says what that means.
+struct MatchColumns {
+  std::shared_ptr<const LocationTable> locations;
+  std::vector<std::int32_t> index;
+  std::vector<MatchKind> kind;
+  std::vector<std::uint8_t> check;  // with the check column only
+  std::size_t Bytes() const;
+};
+
 class ResultTable {
  public:
+  // The stored check of a row without a number.
+  static constexpr std::uint8_t kNoCheck = 0xFF;
+
   // Closes the table and removes every field with its values.
   void Reset();
   // An input column (size 100).
@@ -39,9 +70,15 @@ class ResultTable {
   // PROVINCE and CITY always; AREACODE, POSTCODE, RUNCOMP as the switches
   // say, then NUMCHECK ("号码检查") when the number check is on.
   void AddLocationColumns(const LookupSwitches& switches);
-  // Ready for rows. Location values are read from this table. The phone
-  // column must be named by then: the number check reads it.
-  void Open(const LocationTable* locations);
+  // Ready for rows. Location values are read from this table, which the
+  // result holds while it lives. The phone column must be named by then:
+  // the number check reads it.
+  void Open(std::shared_ptr<const LocationTable> locations);
+  // The same over a table the caller keeps alive longer than the result.
+  void Open(const LocationTable* locations) {
+    Open(std::shared_ptr<const LocationTable>(std::shared_ptr<void>(), locations));
+  }
+  void Open(std::nullptr_t) { Open(std::shared_ptr<const LocationTable>()); }
   bool IsOpen() const { return open_; }
 
   const std::vector<FieldDef>& Fields() const { return fields_; }
@@ -74,11 +111,23 @@ class ResultTable {
   // not found, and for a row known only by its segment everything but the
   // card type.
   std::string_view LocationValue(std::size_t row, LocField field) const;
-  const LocationTable* Locations() const { return locations_; }
+  const LocationTable* Locations() const { return locations_.get(); }
+  const std::shared_ptr<const LocationTable>& SharedLocations() const { return locations_; }
+  // The phone field's text of a row, as it was looked up; empty without one.
+  std::string_view PhoneText(std::size_t row) const {
+    return phoneIndex_ < 0 ? std::string_view{} : Value(row, static_cast<std::size_t>(phoneIndex_));
+  }
+  bool HasPhoneField() const { return phoneIndex_ >= 0; }
 
-  // Removes the rows whose flag is set (keep[i] false); the others keep
-  // their order.
-  void RemoveRows(const std::vector<bool>& remove);
+  // Removes the rows whose flag is set; the others keep their order.
+  // Returns what was removed.
+  RemovedRows RemoveRows(const std::vector<bool>& remove);
+  // Puts removed rows back at their positions: the table is again as it
+  // was before RemoveRows. rows keeps its positions only.
+  void RestoreRows(RemovedRows& rows);
+  // Exchanges what the rows were found as (and the location table) with
+  // columns of as many rows.
+  void SwapMatches(MatchColumns& columns);
 
   // Name of the field whose values are looked up; empty when none.
   std::string PhoneField;
@@ -87,13 +136,12 @@ class ResultTable {
   std::vector<FieldDef> fields_;
   std::size_t inputCount_ = 0;
   bool open_ = false;
-  const LocationTable* locations_ = nullptr;
+  std::shared_ptr<const LocationTable> locations_;
   // Input texts of all rows, row after row, field after field.
   std::string text_;
   std::vector<std::uint64_t> offsets_{0};
   std::vector<std::int32_t> index_;  // NumberMatch::index of each row
   std::vector<MatchKind> kind_;
-  static constexpr std::uint8_t kNoCheck = 0xFF;
   bool hasCheck_ = false;
   int phoneIndex_ = -1;              // the input field the check reads
   std::vector<std::uint8_t> check_;  // each row's NumberCheck, with the column only

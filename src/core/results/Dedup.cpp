@@ -31,7 +31,7 @@ std::string FoldCase(std::string_view s) {
   return r;
 }
 
-std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field) {
+std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field, ResultHistory* history) {
   const std::size_t n = table.RowCount();
   // Open addressing over the kept texts: a million rows pass in a fraction
   // of a second, where a node-based set spends most of its time allocating.
@@ -78,11 +78,14 @@ std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field) {
       kept.push_back(key);
     }
   }
-  if (removed) table.RemoveRows(remove);
+  if (removed) {
+    RemovedRows gone = table.RemoveRows(remove);
+    if (history) history->AddRemoval(std::move(gone));
+  }
   return removed;
 }
 
-long DeduplicateNumbers(ResultTable& table, BatchHost& host) {
+long DeduplicateNumbers(ResultTable& table, BatchHost& host, ResultHistory* history) {
   if (!table.IsOpen() || table.RowCount() == 0) {
     host.Reports().ShowWarningBox(kNothingToDedup, "警告");
     return -1;
@@ -112,7 +115,7 @@ long DeduplicateNumbers(ResultTable& table, BatchHost& host) {
         }
       }
     } suspend(host);
-    removed = RemoveDuplicateRows(table, static_cast<std::size_t>(field));
+    removed = RemoveDuplicateRows(table, static_cast<std::size_t>(field), history);
   }
   host.SetProgress(0);
   host.Reports().ShowInfoBox("成功去重号码" + std::to_string(before - table.RowCount()) + "条！", "提示");

@@ -8,6 +8,7 @@
 
 #include "core/lookup/BatchRun.h"
 #include "core/lookup/ResultTable.h"
+#include "core/results/ResultHistory.h"
 
 namespace phoneloc {
 
@@ -18,12 +19,13 @@ inline constexpr char kNoPhoneColumn[] = "未正确获得去重号码列！";
 std::string FoldCase(std::string_view utf8);
 
 // Removes the later rows with an already seen text in the given field,
-// keeping the table's order. Returns the number of rows removed.
-std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field);
+// keeping the table's order, as a step of history when one is given.
+// Returns the number of rows removed.
+std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field, ResultHistory* history = nullptr);
 
 // The de-duplication command: the checks and their warnings, the pass with
 // the window's grid suspended, and the count reported. Returns the number
 // removed, or -1 when a check stopped it.
-long DeduplicateNumbers(ResultTable& table, BatchHost& host);
+long DeduplicateNumbers(ResultTable& table, BatchHost& host, ResultHistory* history = nullptr);
 
 }  // namespace phoneloc

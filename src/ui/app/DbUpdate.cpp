@@ -17,6 +17,7 @@
 #include "ui/frame/FileDialogs.h"
 #include "ui/lists/InputFiles.h"
 #include "core/locdata/DbImport.h"
+#include "core/results/Relookup.h"
 
 namespace phoneloc::ui {
 
@@ -175,6 +176,9 @@ void DbUpdater::Conclude() {
       text += "共有号码段" + std::to_string(s.rowsWritten) + "条";
       if (!s.date.empty()) text += "，数据日期：" + s.date;
       text += "。";
+      // The grid keeps what it was looked up with until the user asks.
+      if (phoneloc::LookedUpElsewhere(window_.Table(), core.SharedLocations()))
+        text += std::string("\r\n") + kKeptResults;
       reports.ShowInfoBox(text, "提示");
       emit importEnded(true);
       return;

@@ -24,6 +24,7 @@ class TfrmF_Main;
 inline constexpr char kDbFileFilter[] = "号码库文件|*.dat;*.csv|phone.dat|*.dat|CSV 表格|*.csv|所有文件|*";
 inline constexpr char kDbUpdateFailed[] = "更新号码库失败，号码库保持不变：";
 inline constexpr char kDbUpdateDone[] = "号码库更新成功！";
+inline constexpr char kKeptResults[] = "表格中的结果仍按原号码库显示；点击“用新号码库重新查询”可更新。";
 
 class DbUpdater : public QObject {
   Q_OBJECT

@@ -24,6 +24,7 @@
 #include "ui/frame/Skins.h"
 #include "ui/frame/WindowRegistry.h"
 #include "core/results/Dedup.h"
+#include "core/results/Relookup.h"
 #include "ui/lists/ExportGrid.h"
 #include "ui/lists/FilterBar.h"
 #include "ui/lists/InputFiles.h"
@@ -51,7 +52,7 @@ TfrmF_Main::TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent)
         ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.reporter_, w.AppDir(),
                    [&w](const std::function<void(JobControl&)>& work) { w.RunJob(work, true); });
     // Only the whole table counts as saved: a filtered export left rows out.
-    if (outcome == ExportOutcome::Written) w.unsaved_ = false;
+    if (outcome == ExportOutcome::Written) w.exportedRevision_ = w.history_.Revision();
   };
   RunFormCreate();
 }
@@ -101,7 +102,9 @@ void TfrmF_Main::FormClose() {
   core_.CloseDatabase();
 }
 
-bool TfrmF_Main::HasUnsavedResults() const { return unsaved_ && dxmData.IsOpen() && dxmData.RowCount() > 0; }
+bool TfrmF_Main::HasUnsavedResults() const {
+  return dxmData.IsOpen() && dxmData.RowCount() > 0 && history_.Revision() != exportedRevision_;
+}
 
 bool TfrmF_Main::FormCloseQuery() {
   if (!HasUnsavedResults()) return true;
@@ -202,9 +205,10 @@ int TfrmF_Main::ChoosePhoneColumn(const std::vector<std::string>& captions) {
     // A column without a caption is named by its letter-free position.
     items << (caption.trimmed().isEmpty() ? QStringLiteral("第%1列").arg(i + 1) : caption);
   }
-  return MessageBoxes::Choose(this,
-                              QStringLiteral("没有标题为“手机”的列。请选择号码所在的列（第一行为标题）："),
-                              QStringLiteral("选择号码列"), items, QStringLiteral("不查询"));
+  const int chosen =
+      MessageBoxes::Choose(this, QStringLiteral("没有标题为“手机”的列。请选择号码所在的列（第一行为标题）："),
+                           QStringLiteral("选择号码列"), items, QStringLiteral("不查询"));
+  return chosen == MessageBoxes::kChoiceCancelled ? phoneloc::kStopRun : chosen;
 }
 
 void TfrmF_Main::BuildSkinButtons() {
@@ -293,6 +297,11 @@ void TfrmF_Main::LoadPromotions() {
 }
 
 void TfrmF_Main::CheckForUpdate(int mode) {
+  // An asked check shows that it runs and answers once: a second click,
+  // or the automatic check, meanwhile would only stack its box on the first.
+  if (checkingUpdate_) return;
+  const bool asked = mode == phoneloc::kUpdateModeAsked;
+  if (asked) SetUpdateCheckBusy(true);
   const phoneloc::WebSettings web = phoneloc::ReadWebSettings(AppDir());
   // The version page is fetched off the window's thread; the check then
   // runs here over the page it brought.
@@ -302,7 +311,8 @@ void TfrmF_Main::CheckForUpdate(int mode) {
         phoneloc::CheckUpdate(web, [&](const std::string& address) { return body = fetch(address); });
         return body;
       },
-      [this, web, mode](std::string body) {
+      [this, web, mode, asked](std::string body) {
+        if (asked) SetUpdateCheckBusy(false);
         Guarded([&] {
           const auto outcome = phoneloc::CheckForUpdate(
               web, mode, reporter_, [](const std::string& page) { OpenAddress(QString::fromStdString(page)); },
@@ -310,6 +320,14 @@ void TfrmF_Main::CheckForUpdate(int mode) {
           if (outcome == phoneloc::UpdateOutcome::NewVersion) newVersionFound_ = true;
         });
       });
+}
+
+void TfrmF_Main::SetUpdateCheckBusy(bool busy) {
+  checkingUpdate_ = busy;
+  btnUpdate->setEnabled(!busy);
+  lblUpdateCheck->setVisible(busy);
+  if (busy) setCursor(Qt::BusyCursor);
+  else unsetCursor();
 }
 
 void TfrmF_Main::tmrUpdateTimer() {
@@ -335,23 +353,33 @@ void TfrmF_Main::img9Click() { OpenWebLink(AppDir(), phoneloc::WebLink::Chat); }
 
 // ---- Commands -----------------------------------------------------------
 
-void TfrmF_Main::RunBatchOn(const std::string& path) {
+void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName) {
   if (running_) return;
   if (!core_.AppParams || !core_.SysParams)
     throw std::runtime_error("The shared objects were not created: no batch can run");
+  if (HasUnsavedResults() && !MessageBoxes::Ask(this, QString::fromUtf8(kReplaceUnexported), QStringLiteral("提示")))
+    return;
   running_ = true;
+  // A run that ends in any other way than unread or stopped has replaced
+  // the table: what could be undone belonged to the one before.
   struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{running_};
-  phoneloc::RunBatch(core_, dxmData, *this, path);
+    TfrmF_Main& w;
+    bool kept = false;
+    ~Done() {
+      w.running_ = false;
+      if (!kept) w.history_.Clear();
+      w.UpdateHistoryButtons();
+    }
+  } done{*this};
+  const phoneloc::BatchOutcome outcome = phoneloc::RunBatch(core_, dxmData, *this, path);
+  done.kept = outcome != phoneloc::BatchOutcome::Done;
+  if (outcome == phoneloc::BatchOutcome::Done) inputBaseName_ = baseName;
 }
 
 void TfrmF_Main::btnStartClick() {
   // The memo's numbers are no longer the last file's: the export proposes
   // the plain name again.
-  inputBaseName_.clear();
-  RunBatchOn(std::string());
+  RunBatchOn(std::string(), std::string());
 }
 
 void TfrmF_Main::btnSelFileClick() {
@@ -359,8 +387,7 @@ void TfrmF_Main::btnSelFileClick() {
   if (path.isEmpty()) return;
   lastOpenPath_ = path;
   const std::string corePath = ToCorePath(path);
-  inputBaseName_ = phoneloc::ExtractBaseName(corePath);
-  RunBatchOn(corePath);
+  RunBatchOn(corePath, phoneloc::ExtractBaseName(corePath));
 }
 
 void TfrmF_Main::GridFileDropped(const QString& path) {
@@ -371,8 +398,7 @@ void TfrmF_Main::GridFileDropped(const QString& path) {
     if (running_) return;
     Guarded([&] {
       const std::string corePath = ToCorePath(path);
-      inputBaseName_ = phoneloc::ExtractBaseName(corePath);
-      RunBatchOn(corePath);
+      RunBatchOn(corePath, phoneloc::ExtractBaseName(corePath));
     });
   });
 }
@@ -392,7 +418,7 @@ void TfrmF_Main::btnDelSameClick() {
     bool& flag;
     ~Done() { flag = false; }
   } done{running_};
-  phoneloc::DeduplicateNumbers(dxmData, *this);
+  phoneloc::DeduplicateNumbers(dxmData, *this, &history_);
 }
 
 void TfrmF_Main::ShowModalByName(const std::string& className) {
@@ -409,7 +435,44 @@ void TfrmF_Main::btnAboutClick() { ShowModalByName("TfrmF_About"); }
 
 void TfrmF_Main::btnExitClick() { close(); }
 
-void TfrmF_Main::btnDeleteClick() { cxgrdData->DeleteSelectedRows(); }
+void TfrmF_Main::btnDeleteClick() { cxgrdData->DeleteSelectedRows(&history_); }
+
+void TfrmF_Main::btnUndoClick() { StepHistory(false); }
+
+void TfrmF_Main::btnRedoClick() { StepHistory(true); }
+
+void TfrmF_Main::ChangeTableInPlace(const std::function<void()>& change) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Resuming sorts and filters the rows again and recounts the statistics.
+  struct Resume {
+    TfrmF_Main& w;
+    ~Resume() {
+      w.cxgrdData->ResumeUpdates();
+      QApplication::restoreOverrideCursor();
+      w.UpdateHistoryButtons();
+    }
+  } resume{*this};
+  cxgrdData->SuspendUpdates();
+  change();
+}
+
+void TfrmF_Main::StepHistory(bool forward) {
+  if (forward ? !history_.CanRedo() : !history_.CanUndo()) return;
+  ChangeTableInPlace([&] { forward ? history_.Redo(dxmData) : history_.Undo(dxmData); });
+}
+
+void TfrmF_Main::btnRelookupClick() {
+  if (!phoneloc::LookedUpElsewhere(dxmData, core_.SharedLocations())) return;
+  std::size_t changed = 0;
+  ChangeTableInPlace([&] { changed = phoneloc::RelookupRows(dxmData, core_.SharedLocations(), history_); });
+  reporter_.ShowInfoBox("已用新号码库重新查询，共有" + std::to_string(changed) + "行的结果有变化。", "提示");
+}
+
+void TfrmF_Main::UpdateHistoryButtons() {
+  btnUndo->setEnabled(history_.CanUndo());
+  btnRedo->setEnabled(history_.CanRedo());
+  btnRelookup->setEnabled(phoneloc::LookedUpElsewhere(dxmData, core_.SharedLocations()));
+}
 
 void TfrmF_Main::btnUpdateDbClick() { dbUpdater_->ChooseAndImport(); }
 

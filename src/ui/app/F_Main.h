@@ -3,6 +3,7 @@
 // status bar; it hosts the batch runs and owns the program's shared objects.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/lookup/BatchRun.h"
 #include "core/lookup/AppCore.h"
 #include "core/lookup/ResultTable.h"
+#include "core/results/ResultHistory.h"
 
 class QAction;
 class QGroupBox;
@@ -46,6 +48,9 @@ class StatisticsPage;
 inline constexpr char kMainCaption[] = "Tolmera手机号码归属地批量查询工具" PHONELOC_VERSION_LABEL;
 inline constexpr char kExportPrefix[] = "处理后-";
 inline constexpr char kNothingToExport[] = "无任何可导出数据！";
+inline constexpr char kReplaceUnexported[] = "当前结果尚未导出，是否替换？";
+inline constexpr char kRelookupCaption[] = "用新号码库重新查询";
+inline constexpr char kUpdateChecking[] = "正在检查更新…";
 
 class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   Q_OBJECT
@@ -70,6 +75,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
 
   phoneloc::AppCore& Core() { return core_; }
   phoneloc::ResultTable& Table() { return dxmData; }
+  const phoneloc::ResultHistory& History() const { return history_; }
   ResultGridView* Grid() const { return cxgrdData; }
   StatisticsPage* Statistics() const { return tabStats; }
   FilterBar* Filters() const { return pnlFilter; }
@@ -78,8 +84,11 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   const std::string& InputBaseName() const { return inputBaseName_; }
   const QString& SelectedSkin() const { return selectedSkin_; }
   bool IsRunning() const { return running_; }
-  // A batch result that changed since it was last exported in full.
+  // A batch result that is not as it was when last exported in full (an
+  // undo back to that state counts as exported).
   bool HasUnsavedResults() const;
+  // The manual update check has not answered yet.
+  bool IsCheckingForUpdate() const { return checkingUpdate_; }
   // Web fetches still under way (update check, promotions).
   int PendingFetches() const;
   // Runs work off the window's thread while the window shows its progress
@@ -106,6 +115,10 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void btnDeleteClick();
   void btnUpdateDbClick();
   void btnDbInfoClick();
+  void btnUndoClick();
+  void btnRedoClick();
+  // The result in the grid looked up again in the data loaded since.
+  void btnRelookupClick();
   // A skin button of the quick-access toolbar.
   void btnClick(QToolButton* sender);
   // A file dropped on the grid.
@@ -144,7 +157,16 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void BuildRibbon();
   void BuildStatusBar();
   void BuildSkinButtons();
-  void RunBatchOn(const std::string& path);
+  // Runs a batch over a file (or the memo for an empty path) once an
+  // unexported result may be replaced; baseName names the exports then.
+  void RunBatchOn(const std::string& path, const std::string& baseName);
+  // Undo (forward false) or redo, the grid keeping its sort and filter.
+  void StepHistory(bool forward);
+  // Runs a change of the table's rows in place with the grid suspended.
+  void ChangeTableInPlace(const std::function<void()>& change);
+  // Undo, redo and relookup are enabled when they have something to do.
+  void UpdateHistoryButtons();
+  void SetUpdateCheckBusy(bool busy);
   // The statistics page counts the table again.
   void UpdateStatistics();
   // "共 N 行", or "显示 N / M 行" while a filter is active.
@@ -159,6 +181,10 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QtReporter reporter_;
   phoneloc::AppCore core_;
   phoneloc::ResultTable dxmData;
+  phoneloc::ResultHistory history_;
+  // The revision of dxmData last exported in full.
+  std::uint64_t exportedRevision_ = UINT64_MAX;
+  bool checkingUpdate_ = false;
 
   std::string inputBaseName_;
   QString selectedSkin_;
@@ -166,7 +192,6 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   bool newVersionFound_ = false;
   QString lastOpenPath_;
   bool running_ = false;
-  bool unsaved_ = false;
   JobControl* cancellableJob_ = nullptr;
   mutable bool closeAfterJob_ = false;
   double progressScale_ = 1.0;
@@ -191,6 +216,9 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   RibbonGroup* barDb = nullptr;
   QToolButton* btnUpdateDb = nullptr;
   QToolButton* btnDbInfo = nullptr;
+  QToolButton* btnUndo = nullptr;
+  QToolButton* btnRedo = nullptr;
+  QToolButton* btnRelookup = nullptr;
   DbUpdater* dbUpdater_ = nullptr;
 
   QTabWidget* pgc2 = nullptr;
@@ -211,6 +239,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QLabel* lblContact = nullptr;
   QLabel* lblURL = nullptr;
   QLabel* lblRows = nullptr;
+  QLabel* lblUpdateCheck = nullptr;
   ClickLabel* img9 = nullptr;
   QPushButton* btnCancelJob = nullptr;
 

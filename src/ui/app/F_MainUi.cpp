@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -135,6 +136,7 @@ void TfrmF_Main::BuildUi() {
   BuildStatusBar();
   dbUpdater_ = new DbUpdater(*this);
   connect(dbUpdater_, &DbUpdater::busyChanged, btnUpdateDb, [this](bool busy) { btnUpdateDb->setEnabled(!busy); });
+  connect(dbUpdater_, &DbUpdater::importEnded, this, [this] { UpdateHistoryButtons(); });
 
   tmrUpdate = new QTimer(this);
   tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
@@ -160,13 +162,23 @@ void TfrmF_Main::BuildUi() {
   Bind(btnDelete, &QAction::triggered, &TfrmF_Main::btnDeleteClick);
   Bind(btnUpdateDb, &QToolButton::clicked, &TfrmF_Main::btnUpdateDbClick);
   Bind(btnDbInfo, &QToolButton::clicked, &TfrmF_Main::btnDbInfoClick);
+  Bind(btnUndo, &QToolButton::clicked, &TfrmF_Main::btnUndoClick);
+  Bind(btnRedo, &QToolButton::clicked, &TfrmF_Main::btnRedoClick);
+  Bind(btnRelookup, &QToolButton::clicked, &TfrmF_Main::btnRelookupClick);
+  // A text box focused keeps Ctrl+Z and Ctrl+Y for its own text.
+  auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+  undoKey->setObjectName(QStringLiteral("scUndo"));
+  auto* redoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this);
+  redoKey->setObjectName(QStringLiteral("scRedo"));
+  Bind(undoKey, &QShortcut::activated, &TfrmF_Main::btnUndoClick);
+  Bind(redoKey, &QShortcut::activated, &TfrmF_Main::btnRedoClick);
   Bind(img9, &ClickLabel::clicked, &TfrmF_Main::img9Click);
   Bind(mmoInput, &InputMemo::mouseEntered, &TfrmF_Main::mmoInputMouseEnter);
   // The statistics follow every change of the table's rows; the row count
   // in the status bar also follows the filter.
   ResultTableModel* model = cxgrdData->Model();
   connect(model, &ResultTableModel::tableChanged, this, [this] {
-    unsaved_ = true;
+    UpdateHistoryButtons();
     Guarded([this] { UpdateStatistics(); });
   });
   connect(model, &ResultTableModel::modelReset, this, &TfrmF_Main::UpdateShownRows);
@@ -208,6 +220,12 @@ void TfrmF_Main::BuildRibbon() {
                                    QStringLiteral("导出数据(E)"), AppIcon(QStringLiteral("export")));
   btnDelSame = bar2->AddLargeButton(QStringLiteral("btnDelSame"), QStringLiteral("号码去重(&Q)"),
                                     QStringLiteral("号码去重(Q)"), AppIcon(QStringLiteral("dedup")));
+  btnUndo = bar2->AddLargeButton(QStringLiteral("btnUndo"), QStringLiteral("撤销"),
+                                 QStringLiteral("撤销去重、删除或重新查询 (Ctrl+Z)"), AppIcon(QStringLiteral("undo")));
+  btnRedo = bar2->AddLargeButton(QStringLiteral("btnRedo"), QStringLiteral("重做"),
+                                 QStringLiteral("重做撤销的一步 (Ctrl+Y)"), AppIcon(QStringLiteral("redo")));
+  btnUndo->setEnabled(false);
+  btnRedo->setEnabled(false);
   // Alt+S belongs to btnSelFile and Alt+E to btnExport; a key shared by
   // two buttons would only move the focus between them.
   btnSet = bar2->AddLargeButton(QStringLiteral("btnSet"), QStringLiteral("系统设置(&T)"),
@@ -230,6 +248,11 @@ void TfrmF_Main::BuildRibbon() {
                                       QStringLiteral("用phone.dat或CSV文件更新号码库"), AppIcon(QStringLiteral("dbupdate")));
   btnDbInfo = barDb->AddLargeButton(QStringLiteral("btnDbInfo"), QStringLiteral("号码库信息"),
                                     QStringLiteral("号码库的行数、日期、卡类型和各号段的覆盖率"), AppIcon(QStringLiteral("dbinfo")));
+  // The results keep the data they were looked up with until asked.
+  btnRelookup = barDb->AddLargeButton(QStringLiteral("btnRelookup"), QString::fromUtf8(kRelookupCaption),
+                                      QStringLiteral("用更新后的号码库重新查询表格中的号码"),
+                                      AppIcon(QStringLiteral("relookup")));
+  btnRelookup->setEnabled(false);
 
   bar3 = rbn1->AddGroup(QStringLiteral("bar3"), QStringLiteral("其它神器"));
   bar3->hide();
@@ -283,6 +306,11 @@ void TfrmF_Main::BuildStatusBar() {
   SetLinkLabel(lblURL, QString::fromUtf8(kMakerSiteName), QString());
   connect(lblURL, &QLabel::linkActivated, this, [this] { Guarded([this] { OpenLinkLabel(lblURL); }); });
   stb1->addWidget(lblURL, 1);
+
+  lblUpdateCheck = new QLabel(QString::fromUtf8(kUpdateChecking), stb1);
+  lblUpdateCheck->setObjectName(QStringLiteral("lblUpdateCheck"));
+  lblUpdateCheck->hide();
+  stb1->addPermanentWidget(lblUpdateCheck);
 
   lblRows = new QLabel(QStringLiteral("共 0 行"), stb1);
   lblRows->setObjectName(QStringLiteral("lblRows"));

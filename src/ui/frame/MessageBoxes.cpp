@@ -89,6 +89,7 @@ int MessageBoxes::Choose(QWidget* parent, const QString& text, const QString& ca
   Record({phoneloc::BoxIcon::Information, text, caption, true});
   if (g_autoAnswer) {
     const int answer = NextAnswer(items.isEmpty() ? -1 : 0);
+    if (answer == kChoiceCancelled) return answer;
     return answer >= 0 && answer < items.size() ? answer : -1;
   }
   QDialog dlg(parent, kDialogFlags);
@@ -110,11 +111,16 @@ int MessageBoxes::Choose(QWidget* parent, const QString& text, const QString& ca
   QPushButton* none = buttons->addButton(noneCaption, QDialogButtonBox::RejectRole);
   none->setObjectName(QStringLiteral("btnChooseNone"));
   ok->setEnabled(!items.isEmpty());
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  // Only the button says "none": Esc and the close box reject the dialog
+  // and cancel what asked.
+  constexpr int kNone = 2;
+  QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+  QObject::connect(none, &QPushButton::clicked, &dlg, [&dlg] { dlg.done(kNone); });
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
   layout->addWidget(buttons);
-  if (dlg.exec() != QDialog::Accepted) return -1;
+  const int result = dlg.exec();
+  if (result == kNone) return -1;
+  if (result != QDialog::Accepted) return kChoiceCancelled;
   return list->currentRow();
 }
 

@@ -30,7 +30,9 @@ class MessageBoxes {
   // answers no.
   static bool Ask(QWidget* parent, const QString& text, const QString& caption);
   // A modal list to pick one of items from, with the buttons "确定" and
-  // noneCaption; the index of the item picked, or -1 for noneCaption.
+  // noneCaption; the index of the item picked, -1 for noneCaption, or
+  // kChoiceCancelled when the box was closed or left with Esc.
+  static constexpr int kChoiceCancelled = -2;
   static int Choose(QWidget* parent, const QString& text, const QString& caption,
                     const QStringList& items, const QString& noneCaption);
 
@@ -39,7 +41,7 @@ class MessageBoxes {
   // first item for a choice).
   static void SetAutoAnswer(bool on);
   // The answer of the next question under auto-answer: 1 yes, 0 no; for a
-  // choice the index picked, -1 for none.
+  // choice the index picked, -1 for none, kChoiceCancelled for a cancel.
   static void PrimeAnswer(int answer);
   static void ClearPrimedAnswers();
   static bool AutoAnswer();

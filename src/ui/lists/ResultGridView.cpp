@@ -186,12 +186,12 @@ std::vector<int> ResultGridView::SelectedDisplayRows() const {
   return rows;
 }
 
-bool ResultGridView::DeleteSelectedRows() {
+bool ResultGridView::DeleteSelectedRows(phoneloc::ResultHistory* history) {
   if (!table_.IsOpen() || table_.RowCount() == 0) return false;
   std::vector<int> rows = SelectedDisplayRows();
   if (rows.empty()) return false;
   const int firstGone = rows.front();
-  model_->RemoveDisplayRows(rows, table_);
+  model_->RemoveDisplayRows(rows, table_, history);
   indicator_->FitWidth();
   // The focus goes to the row that took the place of the first one removed.
   if (int n = model_->rowCount(); n > 0) {
@@ -286,13 +286,18 @@ void ResultGridView::CopySelection() const {
   QApplication::clipboard()->setText(text);
 }
 
+QString ResultGridView::ShownEmptyText() const {
+  return model_->IsFiltered() ? QString::fromUtf8(kNoRowMatches) : emptyText_;
+}
+
 void ResultGridView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  if (model_->rowCount() == 0 && !emptyText_.isEmpty()) {
+  const QString text = ShownEmptyText();
+  if (model_->rowCount() == 0 && !text.isEmpty()) {
     QPainter p(viewport());
     p.setPen(palette().color(QPalette::PlaceholderText));
     QRect r = viewport()->rect().adjusted(20, 40, -20, -20);
-    p.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText_);
+    p.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
   }
 }
 

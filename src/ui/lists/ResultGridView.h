@@ -9,10 +9,13 @@ class QMenu;
 class QToolButton;
 
 namespace phoneloc {
+class ResultHistory;
 class ResultTable;
 }
 
 namespace phoneloc::ui {
+
+inline constexpr char kNoRowMatches[] = "没有符合筛选条件的行";
 
 class ResultTableModel;
 class RowNumberHeader;
@@ -38,16 +41,20 @@ class ResultGridView : public QTableView {
 
   // The display rows selected, ascending.
   std::vector<int> SelectedDisplayRows() const;
-  // Removes the selected rows from the table at once; false when none.
-  bool DeleteSelectedRows();
+  // Removes the selected rows from the table at once, as a step of history
+  // when one is given; false when none.
+  bool DeleteSelectedRows(phoneloc::ResultHistory* history = nullptr);
 
   // The column check list (quick customisation).
   QMenu* BuildColumnMenu(QWidget* parent);
   // Visible columns, in the order shown (for exports of what the grid shows).
   std::vector<int> VisibleColumnsInOrder() const;
 
-  // The text painted over an empty grid and shown as its hint.
+  // The text painted over an empty grid and shown as its hint; a filter
+  // that lets no row by says so instead.
   void SetEmptyText(const QString& text) { emptyText_ = text; viewport()->update(); }
+  // What an empty grid says now.
+  QString ShownEmptyText() const;
 
  signals:
   // A file of an accepted kind was dropped.

@@ -150,8 +150,8 @@ void ResultTableModel::SortBy(int column, Qt::SortOrder order) {
   endResetModel();
 }
 
-void ResultTableModel::RemoveDisplayRows(const std::vector<int>& displayRows,
-                                         phoneloc::ResultTable& table) {
+void ResultTableModel::RemoveDisplayRows(const std::vector<int>& displayRows, phoneloc::ResultTable& table,
+                                         phoneloc::ResultHistory* history) {
   const std::size_t n = table.RowCount();
   std::vector<bool> remove(n, false);
   std::size_t count = 0;
@@ -164,7 +164,8 @@ void ResultTableModel::RemoveDisplayRows(const std::vector<int>& displayRows,
   }
   if (count == 0) return;
   beginResetModel();
-  table.RemoveRows(remove);
+  phoneloc::RemovedRows gone = table.RemoveRows(remove);
+  if (history) history->AddRemoval(std::move(gone));
   // The sort and the filter stay: each kept row moves up by the removed
   // rows before it.
   std::vector<std::uint32_t> shift;

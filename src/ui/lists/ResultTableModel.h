@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/results/ResultHistory.h"
 #include "core/results/RowFilter.h"
 #include "core/lookup/ResultTable.h"
 
@@ -49,8 +50,10 @@ class ResultTableModel : public QAbstractTableModel {
   bool ShowsTableOrder() const { return order_.empty() && !filter_.IsActive(); }
   // The display row of a table row (slow for large sorted tables: linear).
   int DisplayRow(std::size_t tableRow) const;
-  // Removes the rows shown at these display rows from the table, in one step.
-  void RemoveDisplayRows(const std::vector<int>& displayRows, phoneloc::ResultTable& table);
+  // Removes the rows shown at these display rows from the table, in one
+  // step, recorded in history when one is given.
+  void RemoveDisplayRows(const std::vector<int>& displayRows, phoneloc::ResultTable& table,
+                         phoneloc::ResultHistory* history = nullptr);
 
  signals:
   void sortCleared();

@@ -519,7 +519,7 @@ TEST(WriteDatabaseTest, TheProgramReadsTheWrittenDatabase) {
   AppCore core(dir.path(), reporter);
   core.InitGlobalObjects();
   ASSERT_TRUE(core.LoadLocationDatabase());
-  EXPECT_EQ(core.Locations.RowCount(), 4u);
+  EXPECT_EQ(core.Locations().RowCount(), 4u);
   bool landline = true;
   ASSERT_TRUE(core.LookupNumber("+86 139 1234 5678", landline));
   EXPECT_FALSE(landline);

@@ -157,7 +157,7 @@ TEST_F(BatchRunTest, LongValuesAreCutWithoutSplittingCharacters) {
 }
 
 TEST_F(BatchRunTest, ClosedLocationTableStillFinishesTheRun) {
-  core_->Locations.Close();
+  core_->SetLocations(nullptr);
   host_.memo = "13800138000\n13912345678";
   EXPECT_EQ(RunBatch(*core_, table_, host_, ""), BatchOutcome::Done);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"13800138000||", "13912345678||"}));

@@ -44,8 +44,8 @@ TEST_F(LocationDatabaseTest, LoadsTheTableAndShowsTheFirstDate) {
   test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows(), "2026-11-01");
   test::ExecSql(dir_ / "Data.mdb", "INSERT INTO UPDATEDATE VALUES('1999-01-01');");
   AppCore& core = Start();
-  ASSERT_TRUE(core.Locations.IsOpen());
-  EXPECT_EQ(core.Locations.RowCount(), test::SampleRows().size());
+  ASSERT_TRUE(core.Locations().IsOpen());
+  EXPECT_EQ(core.Locations().RowCount(), test::SampleRows().size());
   std::string caption = "Title";
   core.ShowDatabaseDate(caption);
   EXPECT_EQ(caption, "Title    数据库更新日期至：2026-11-01");
@@ -90,14 +90,14 @@ TEST_F(LocationDatabaseTest, AFileThatIsNotADatabaseFailsToOpen) {
   test::WriteFile(dir_ / "Data.mdb", std::string(4096, 'x'));
   Start();
   ASSERT_EQ(reporter_.boxes.size(), 1u);
-  EXPECT_FALSE(core_->Locations.IsOpen());
+  EXPECT_FALSE(core_->Locations().IsOpen());
 }
 
 TEST_F(LocationDatabaseTest, MissingLocationTableIsOnlyLogged) {
   test::ExecSql(dir_ / "Data.mdb", "CREATE TABLE UPDATEDATE(UPDATEDATE TEXT);");
   AppCore& core = Start();
   EXPECT_TRUE(reporter_.boxes.empty());
-  EXPECT_FALSE(core.Locations.IsOpen());
+  EXPECT_FALSE(core.Locations().IsOpen());
   EXPECT_EQ(LogLines(), 1);
   EXPECT_NE(Log().find("T_L_MOBILEDB"), std::string::npos);
   // An empty UPDATEDATE: no log line and no date.
@@ -218,10 +218,10 @@ TEST(LocationCacheTest, ADatabaseReplacedWhileStartingLeavesNoSnapshotOfTheOldDa
         cacheAfterSwap = fs::exists(cache) ? ReadFile(cache) : "";
       };
       ASSERT_TRUE(core.LoadLocationDatabase());
-      ASSERT_EQ(core.Locations.RowCount(), 30000u);
+      ASSERT_EQ(core.Locations().RowCount(), 30000u);
       std::size_t others = 0;
-      for (std::size_t r = 0; r < core.Locations.RowCount(); ++r)
-        others += core.Locations.Field(static_cast<std::int32_t>(r), LocField::City) != "旧城";
+      for (std::size_t r = 0; r < core.Locations().RowCount(); ++r)
+        others += core.Locations().Field(static_cast<std::int32_t>(r), LocField::City) != "旧城";
       EXPECT_EQ(others, 0u) << "rows from the other file";
     }
     EXPECT_EQ(fs::exists(cache) ? ReadFile(cache) : "", cacheAfterSwap) << "the snapshot was written over";

@@ -88,7 +88,7 @@ class NumberCheckTest : public ::testing::Test {
 TEST_F(NumberCheckTest, EachInputGetsItsValue) {
   for (const CheckCase& c : kCases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(NumberCheckCaption(CheckNumber(core_->Locations, c.input)), c.check);
+    EXPECT_EQ(NumberCheckCaption(CheckNumber(core_->Locations(), c.input)), c.check);
   }
 }
 
