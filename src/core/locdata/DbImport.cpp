@@ -74,6 +74,15 @@ class PrefixSet {
   std::vector<bool> bits_;
 };
 
+// Chinese postcodes have six digits; shared files carry some that went
+// through a number column (63000 for 063000).
+std::string PostCodeOf(std::string_view s) {
+  constexpr std::size_t kDigits = 6;
+  if (s.empty() || s.size() >= kDigits || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::string(s);
+  return std::string(kDigits - s.size(), '0') + std::string(s);
+}
+
 bool SevenDigits(std::string_view s, std::uint32_t& value) {
   if (s.size() != 7) return false;
   std::uint32_t v = 0;
@@ -319,7 +328,7 @@ ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
     if (n < 4)
       return fault("the record \"" + Excerpt(text) + "\" at byte " + std::to_string(at) + " has " +
                    std::to_string(n) + " fields, needs 4 (province|city|postcode|areacode)");
-    decoded.push_back({std::string(f[0]), std::string(f[1]), std::string(f[2]), std::string(f[3])});
+    decoded.push_back({std::string(f[0]), std::string(f[1]), PostCodeOf(f[2]), std::string(f[3])});
     return static_cast<std::int64_t>(decoded.size() - 1);
   };
 
@@ -375,9 +384,10 @@ ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view source) {
   }
   if (!header) Fail(source, Line(1), "no header row; the first row must name the columns, NUM among them");
 
-  static constexpr std::array<std::string_view, 6> kColumns = {"NUM",      "PROVINCE", "CITY",
-                                                               "AREACODE", "POSTCODE", "RUNCOMP"};
-  std::array<int, 6> col;
+  static constexpr std::array<std::string_view, 7> kColumns = {"NUM",      "PROVINCE", "CITY",      "AREACODE",
+                                                               "POSTCODE", "RUNCOMP",  "UPDATEDATE"};
+  constexpr std::size_t kDateColumn = 6;
+  std::array<int, 7> col;
   col.fill(-1);
   for (std::size_t c = 0; c < kColumns.size(); ++c)
     for (std::size_t h = 0; h < fields.size(); ++h)
@@ -388,6 +398,7 @@ ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view source) {
   if (col[0] < 0) Fail(source, Line(line), "the header row has no NUM column");
 
   ParsedSource out;
+  out.carriesDate = col[kDateColumn] >= 0;
   PrefixSet seen;
   auto get = [&](std::size_t c) -> std::string {
     int k = col[c];
@@ -401,6 +412,10 @@ ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view source) {
     std::uint32_t key;
     if (!SevenDigits(num, key))
       Fail(source, Line(line), "NUM \"" + Excerpt(num) + "\" is not a seven-digit prefix");
+    if (out.carriesDate) {
+      const std::string date = get(kDateColumn);
+      out.date = std::max(out.date, std::string(TrimCtl(date)));
+    }
     if (!seen.Insert(key)) {
       ++out.duplicates;
       continue;
@@ -462,12 +477,15 @@ constexpr std::size_t kRowsPerReport = 8192;
 
 // rowsWritten is called every kRowsPerReport rows and once more before the
 // rename; whatever it throws leaves the target as it was.
-void WriteDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
-                   std::string_view date, const std::function<void(std::size_t)>& rowsWritten,
-                   const std::function<void()>& onWait) {
+// beforeWrite runs once the lock is held, so that what it learns of the
+// target stays true until the new file replaces it.
+void WriteDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows, std::string_view date,
+                   const std::function<void(std::size_t)>& rowsWritten, const std::function<void()>& onWait,
+                   const std::function<void()>& beforeWrite = {}) {
   // Held until the snapshot beside the database is written too, so that
   // the two always come from the same import.
   FileLock lock(path, onWait);
+  if (beforeWrite) beforeWrite();
   AtomicFile file(path);
   {
     Sqlite db(file.TempPath());
@@ -503,6 +521,34 @@ void WriteDatabase(const std::filesystem::path& path, const std::vector<Location
   WriteLocationSnapshot(path);
 }
 
+// The rows of the database at path; 0 when there is none or it cannot be
+// read, since replacing such a file loses nothing.
+std::size_t RowsIn(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return 0;
+  try {
+    DBConnection c;
+    c.Open(path);
+    const ResultSet r = ResultSet::Run(c.Handle(), "select count(*) from T_L_MOBILEDB");
+    if (r.RowCount() != 1 || r.ColumnCount() != 1) return 0;
+    return static_cast<std::size_t>(std::stoull(std::string(r.Value(0, 0))));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// Every source was sound and none gave a row: a phone.dat cut where its
+// index begins, or a table with its header alone. Writing that would leave
+// every number unknown.
+std::string NothingToImport(const std::vector<SourceSummary>& sources) {
+  std::string msg;
+  for (const auto& s : sources) {
+    if (!msg.empty()) msg += "; ";
+    msg += s.name + (s.kind == SourceKind::PhoneDat ? ": the index has no entries" : ": no rows below the header");
+  }
+  return msg + "; nothing to import, the database is left as it was";
+}
+
 }  // namespace
 
 void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
@@ -510,24 +556,27 @@ void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<
   WriteDatabase(path, rows, date, {}, onWait);
 }
 
-std::string FormatLocationCsv(const std::vector<LocationRow>& rows) {
-  std::string out = "\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n";
-  out.reserve(out.size() + rows.size() * 64);
+std::string FormatLocationCsv(const std::vector<LocationRow>& rows, std::string_view date) {
+  std::string out = "\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP,UPDATEDATE\r\n";
+  std::string dateField;
+  AppendCsvField(dateField, date);
+  out.reserve(out.size() + rows.size() * (64 + dateField.size()));
   for (const auto& r : rows) {
     AppendCsvField(out, r.num);
     for (const std::string* f : {&r.province, &r.city, &r.areaCode, &r.postCode, &r.runComp}) {
       out += ',';
       AppendCsvField(out, *f);
     }
+    out += ',';
+    out += dateField;
     out += "\r\n";
   }
   return out;
 }
 
-ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
-                                 const std::filesystem::path& out,
-                                 const std::optional<std::string>& dateOverride,
-                                 const ImportProgress& progress, const std::function<void()>& onWait) {
+ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& out,
+                                 const std::optional<std::string>& dateOverride, const ImportProgress& progress,
+                                 const std::function<void()>& onWait, const ShrinkCheck& shrink) {
   // Shares of the time a full-size phone.dat takes: reading and parsing,
   // merging, writing the rows; the rest is the commit and the snapshot,
   // after which no report comes. The sources' sizes divide the first.
@@ -549,6 +598,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
   std::vector<ParsedSource> parsed;
   parsed.reserve(sources.size());
   std::string newestFileDate;
+  bool carriesDate = false;
   for (const auto& path : sources) {
     SourceSummary s;
     s.name = path.string();
@@ -567,6 +617,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
     s.unknownCardTypes = p.unknownCardTypes;
     s.date = p.date;
     summary.date = std::max(summary.date, p.date);
+    carriesDate = carriesDate || p.carriesDate || !p.date.empty();
     newestFileDate = std::max(newestFileDate, FileDate(path));
     summary.sources.push_back(std::move(s));
     bytesRead += sizes[summary.sources.size() - 1];
@@ -574,16 +625,24 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
                       : kReading * static_cast<double>(summary.sources.size()) / static_cast<double>(sources.size()));
   }
   if (dateOverride) summary.date = *dateOverride;
-  else if (summary.date.empty()) summary.date = newestFileDate;
+  else if (!carriesDate) summary.date = newestFileDate;
 
   MergedRows merged = MergeSources(parsed);
+  if (merged.rows.empty()) throw ImportError(NothingToImport(summary.sources));
   summary.rowsWritten = merged.rows.size();
   summary.replaced = merged.replaced;
   report(kReading + kMerging);
   const double rowCount = static_cast<double>(std::max<std::size_t>(merged.rows.size(), 1));
-  WriteDatabase(out, merged.rows, summary.date, [&](std::size_t written) {
-    report(kReading + kMerging + kWriting * static_cast<double>(written) / rowCount);
-  }, onWait);
+  auto checkShrink = [&] {
+    if (!shrink) return;
+    const std::size_t before = RowsIn(out);
+    if (merged.rows.size() * 2 < before && !shrink(before, merged.rows.size()))
+      throw ImportShrinkRefused(before, merged.rows.size());
+  };
+  WriteDatabase(
+      out, merged.rows, summary.date,
+      [&](std::size_t written) { report(kReading + kMerging + kWriting * static_cast<double>(written) / rowCount); },
+      onWait, checkShrink);
   return summary;
 }
 

@@ -153,6 +153,25 @@ TEST(PhoneDatTest, DuplicatePrefixKeepsTheFirstAndIsCounted) {
   EXPECT_EQ(s.duplicates, 2u);
 }
 
+// Postcodes that went through a number column somewhere lost their
+// leading zeros; anything that is not such a number stays as it is.
+TEST(PhoneDatTest, ShortPostcodesGetTheirLeadingZerosBack) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"63000", "063000"},    {"53000", "053000"},  {"14000", "014000"},
+      {"7", "000007"},        {"100000", "100000"}, {"", ""},
+      {"1000000", "1000000"}, {"6300a", "6300a"},   {" 63000", " 63000"},
+  };
+  std::vector<std::string> records;
+  std::vector<DatEntry> entries;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    records.push_back("河北|唐山|" + cases[i].first + "|0315");
+    entries.push_back({static_cast<std::uint32_t>(1300000 + i), i, 1});
+  }
+  ParsedSource s = ParsePhoneDat(MakeDat("2210", records, entries).bytes, "zip.dat");
+  ASSERT_EQ(s.rows.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(s.rows[i].postCode, cases[i].second) << cases[i].first;
+}
+
 TEST(PhoneDatTest, AnEmptyIndexGivesNoRows) {
   ParsedSource s = ParsePhoneDat(MakeDat("2210", kRecords, {}).bytes, "e.dat");
   EXPECT_TRUE(s.rows.empty());
@@ -426,6 +445,28 @@ TEST(LocationCsvTest, ReadsTheCommonShapes) {
   }
 }
 
+// An UPDATEDATE column (what the table's export writes) carries the date:
+// its newest value, or "none" when every cell is empty.
+TEST(LocationCsvTest, AnUpdateDateColumnCarriesTheDate) {
+  struct Case {
+    const char* csv;
+    std::string date;
+    bool carries;
+  };
+  const std::vector<Case> cases = {
+      {"NUM,CITY\n1380013,a\n", "", false},
+      {"NUM,UPDATEDATE\n1380013,2022-10\n1380014,2022-10\n", "2022-10", true},
+      {"updatedate,NUM\n 2021-01 ,1380013\n2023-05,1380014\n,1380015\n", "2023-05", true},
+      {"NUM,UPDATEDATE\n1380013,\n1380014,\n", "", true},
+      {"NUM,UPDATEDATE\n1380013,2020-02\n1380013,2024-04\n", "2024-04", true},
+  };
+  for (const auto& c : cases) {
+    ParsedSource s = ParseLocationCsv(c.csv, "d.csv");
+    EXPECT_EQ(s.date, c.date) << c.csv;
+    EXPECT_EQ(s.carriesDate, c.carries) << c.csv;
+  }
+}
+
 TEST(LocationCsvTest, DuplicatePrefixKeepsTheFirst) {
   ParsedSource s = ParseLocationCsv("NUM,CITY\n1380013,a\n1380014,b\n1380013,c\n1380013,d\n", "d.csv");
   ASSERT_EQ(s.rows.size(), 2u);
@@ -460,8 +501,9 @@ TEST(LocationCsvTest, FormattedTableReadsBackUnchanged) {
       {"1380014", "say \"hi\"", "two\r\nlines", " 010 ", "x\ny", "中国联通虚拟运营商"},
   };
   std::string csv = FormatLocationCsv(rows);
-  EXPECT_EQ(csv.rfind("\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1300000,,,,,\r\n", 0), 0u);
-  EXPECT_NE(csv.find("1380013,北京,\"北京, 东城\",010,100000,中国移动\r\n"), std::string::npos);
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP,UPDATEDATE\r\n1300000,,,,,,\r\n", 0),
+            0u);
+  EXPECT_NE(csv.find("1380013,北京,\"北京, 东城\",010,100000,中国移动,\r\n"), std::string::npos);
   EXPECT_EQ(ParseLocationCsv(csv, "x.csv").rows, rows);
 }
 
@@ -620,6 +662,11 @@ TEST(ImportTest, DateComesFromTheOptionThenTheSourcesThenTheFiles) {
   test::WriteFile(dir / "none.dat", MakeDat(std::string(4, '\0'), kRecords, {{1380015, 0, 1}}).bytes);
   test::WriteFile(dir / "a.csv", "NUM\n1380016\n");
   test::WriteFile(dir / "b.csv", "NUM\n1380017\n");
+  // A table the program exported keeps its database's date, "none" included.
+  test::WriteFile(dir / "dated.csv", FormatLocationCsv({Row("1380018")}, "2021-05"));
+  test::WriteFile(dir / "undated.csv", FormatLocationCsv({Row("1380019")}, ""));
+  SetModified(dir / "dated.csv", 1710504000);
+  SetModified(dir / "undated.csv", 1710504000);
   // Noon UTC keeps the calendar day the same in every time zone.
   SetModified(dir / "a.csv", 1710504000);  // 2024-03-15
   SetModified(dir / "b.csv", 1710504000 - 40 * 86400);
@@ -631,12 +678,11 @@ TEST(ImportTest, DateComesFromTheOptionThenTheSourcesThenTheFiles) {
     std::string date;
   };
   const std::vector<Case> cases = {
-      {{"old.dat"}, std::nullopt, "2022-10"},
-      {{"new.dat", "old.dat"}, std::nullopt, "2023-01"},
-      {{"old.dat", "a.csv"}, std::nullopt, "2022-10"},
-      {{"old.dat"}, "2024-07-01", "2024-07-01"},
-      {{"b.csv", "a.csv"}, std::nullopt, "2024-03-15"},
-      {{"none.dat", "b.csv"}, std::nullopt, "2024-02-04"},
+      {{"old.dat"}, std::nullopt, "2022-10"},           {{"new.dat", "old.dat"}, std::nullopt, "2023-01"},
+      {{"old.dat", "a.csv"}, std::nullopt, "2022-10"},  {{"old.dat"}, "2024-07-01", "2024-07-01"},
+      {{"b.csv", "a.csv"}, std::nullopt, "2024-03-15"}, {{"none.dat", "b.csv"}, std::nullopt, "2024-02-04"},
+      {{"dated.csv"}, std::nullopt, "2021-05"},         {{"undated.csv"}, std::nullopt, ""},
+      {{"undated.csv", "b.csv"}, std::nullopt, ""},     {{"old.dat", "undated.csv"}, std::nullopt, "2022-10"},
   };
   for (const auto& c : cases) {
     std::vector<std::filesystem::path> paths;
@@ -695,6 +741,92 @@ TEST(ImportTest, ProgressRisesToTheEndAndACancelAtAnyReportLeavesTheTargetAsItWa
     EXPECT_EQ(seen, stopAt + 1);
     EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << stopAt;
     EXPECT_EQ(Listing(dir.path()), listing) << stopAt;
+  }
+}
+
+// A phone.dat cut where its index begins, a bare header or a table with
+// its header alone give no row: the import fails and the database stays.
+TEST(ImportTest, SourcesThatGiveNoRowFailAndLeaveTheDatabase) {
+  TempDir dir;
+  const Dat sample = SampleDat();
+  test::WriteFile(dir / "noindex.dat", sample.bytes.substr(0, sample.indexAt));
+  std::string header(8, '\0');
+  PutLe32(header, 4, 8);
+  test::WriteFile(dir / "header.dat", "2210" + header.substr(4));
+  test::WriteFile(dir / "head.csv", "NUM,PROVINCE,CITY\r\n");
+  test::WriteFile(dir / "blank.csv", "NUM\n\n,\n");
+  WriteLocationDatabase(dir / "Data.mdb", {Row("1380013", "old")}, "2020-01");
+  const std::string before = test::ReadFile(dir / "Data.mdb");
+  const auto listing = Listing(dir.path());
+
+  const std::vector<std::vector<std::string>> cases = {
+      {"noindex.dat"}, {"header.dat"}, {"head.csv"}, {"blank.csv"}, {"head.csv", "noindex.dat"}};
+  for (const auto& c : cases) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& name : c) paths.push_back(dir / name);
+    const std::string msg = ErrorOf([&] { ImportLocationData(paths, dir / "Data.mdb", std::nullopt); });
+    for (const auto& name : c) EXPECT_NE(msg.find((dir / name).string()), std::string::npos) << msg;
+    EXPECT_NE(msg.find("nothing to import"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
+    EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << c[0];
+    EXPECT_EQ(Listing(dir.path()), listing) << c[0];
+  }
+}
+
+// Replacing a database by one with less than half its rows is asked first;
+// a no leaves it as it was. Nothing there to lose is not asked about.
+TEST(ImportTest, ADatabaseShrinkingBelowHalfIsAskedAbout) {
+  TempDir dir;
+  auto rowsCsv = [](int n) {
+    std::string csv = "NUM\n";
+    for (int k = 0; k < n; ++k) csv += std::to_string(1300000 + k) + "\n";
+    return csv;
+  };
+  struct Case {
+    int before;  // rows of the existing database; -1 none, -2 a file that is no database
+    int after;
+    bool asked;
+  };
+  const std::vector<Case> cases = {
+      {10, 4, true}, {10, 5, false}, {10, 10, false}, {3, 1, true}, {1, 1, false}, {-1, 1, false}, {-2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
+    const auto db = dir / "Data.mdb";
+    std::filesystem::remove(db);
+    std::filesystem::remove(dir / "Data.mdb.cache");
+    if (c.before == -2) test::WriteFile(db, std::string(4096, 'x'));
+    if (c.before > 0) {
+      std::vector<LocationRow> rows;
+      for (int k = 0; k < c.before; ++k) rows.push_back(Row(std::to_string(1500000 + k)));
+      WriteLocationDatabase(db, rows, "2020-01");
+    }
+    test::WriteFile(dir / "new.csv", rowsCsv(c.after));
+    const std::string before = c.before == -1 ? std::string() : test::ReadFile(db);
+
+    std::vector<std::pair<std::size_t, std::size_t>> asked;
+    auto refuse = [&](std::size_t b, std::size_t a) {
+      asked.emplace_back(b, a);
+      return false;
+    };
+    if (c.asked) {
+      try {
+        ImportLocationData({dir / "new.csv"}, db, std::nullopt, {}, {}, refuse);
+        ADD_FAILURE() << "no refusal";
+      } catch (const ImportShrinkRefused& e) {
+        EXPECT_EQ(e.rowsBefore, static_cast<std::size_t>(c.before));
+        EXPECT_EQ(e.rowsAfter, static_cast<std::size_t>(c.after));
+      }
+      EXPECT_EQ(test::ReadFile(db), before);
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], std::make_pair(static_cast<std::size_t>(c.before), static_cast<std::size_t>(c.after)));
+      // Agreed to, it replaces the database.
+      ImportLocationData({dir / "new.csv"}, db, std::nullopt, {}, {}, [](std::size_t, std::size_t) { return true; });
+    } else {
+      ImportLocationData({dir / "new.csv"}, db, std::nullopt, {}, {}, refuse);
+      EXPECT_TRUE(asked.empty());
+    }
+    EXPECT_EQ(ReadDatabaseInfo(db).rows, static_cast<std::size_t>(c.after));
   }
 }
 
