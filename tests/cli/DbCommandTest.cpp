@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "support/CliRunner.h"
@@ -15,6 +16,7 @@
 #include "core/locdata/DbImport.h"
 #include "core/locdata/DbInfo.h"
 #include "core/lookup/LocationDatabase.h"
+#include "support/InstalledApp.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -344,6 +346,41 @@ TEST_F(DbCommandTest, ExportReplacesOnlyRegularFiles) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.csv"));
   EXPECT_EQ(test::ReadFile(dir_ / "real" / "table.csv").substr(0, 10), "\xEF\xBB\xBFNUM,PRO");
+}
+
+// A database of the user's own that cannot be read names the reason and
+// the way back to the shipped data.
+TEST_F(DbCommandTest, ADamagedOwnDatabaseSaysWhyAndHowToGoBack) {
+  test::InstalledApp installed(dir_.path());
+  const std::filesystem::path own = installed.OwnDatabase();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"not SQLite", [&] { test::WriteFile(own, std::string(4096, 'x')); }, "file is not a database"},
+      {"a folder", [&] { std::filesystem::create_directories(own); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(own);
+    std::filesystem::create_directories(own.parent_path());
+    c.make();
+    const Result r = test::RunCli({"lookup", "13800138000"}, installed.App());
+    EXPECT_EQ(r.code, 2);
+    const std::string head = "phoneloc-cli: cannot open the location database " + own.string() + ": ";
+    EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find("\nphoneloc-cli: this is the database you imported; removing it returns to the shipped data\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(test::ReadFile(installed.Folders().state / "ErrorLog.txt").find(c.reason), std::string::npos);
+  }
+  std::filesystem::remove_all(own);
+  const Result r = test::RunCli({"lookup", "13800138000"}, installed.App());
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(DbCommandTest, WrongUsageAndUnreadableDatabases) {
