@@ -1,0 +1,142 @@
+#include "core/locdata/SourceText.h"
+
+#include <cerrno>
+#include <new>
+
+#include "core/base/Codec.h"
+#include "core/base/InputFile.h"
+#include "core/base/Os.h"
+
+namespace phoneloc {
+namespace {
+
+// Large enough that the per-piece work is lost in the reading, small
+// enough to be nothing beside the rows.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// As DecodeText decides each line of a text whose lines differ: the line
+// break bytes are the same in every encoding it knows.
+void AppendByLine(std::string& out, std::string_view b, bool afterBom) {
+  std::size_t start = 0;
+  while (start < b.size()) {
+    const std::size_t e = b.find_first_of("\r\n", start);
+    const std::string_view line = b.substr(start, (e == std::string_view::npos ? b.size() : e) - start);
+    out += DecodeLine(line, afterBom);
+    if (e == std::string_view::npos) break;
+    out += b[e];
+    start = e + 1;
+  }
+}
+
+}  // namespace
+
+SourceText::SourceText(const std::filesystem::path& path, std::uint64_t maxBytes)
+    : path_(path), file_(std::make_unique<InputFile>(path)), maxBytes_(maxBytes) {
+  if (file_->Size() > maxBytes_) throw InputFileError(path_, InputFailure::TooBig, EFBIG, maxBytes_);
+  Decide();
+}
+
+SourceText::~SourceText() = default;
+
+bool SourceText::NextRaw(std::string& raw) {
+  raw.swap(carry_);
+  carry_.clear();
+  for (;;) {
+    const std::size_t cut = raw.rfind('\n');
+    if (cut != std::string::npos && (raw.size() >= kPieceBytes || eof_)) {
+      carry_.assign(raw, cut + 1);
+      raw.resize(cut + 1);
+      return true;
+    }
+    if (eof_) return !raw.empty();
+    const std::size_t at = raw.size();
+    try {
+      raw.resize(at + kPieceBytes);
+    } catch (const std::bad_alloc&) {
+      throw InputFileError(path_, InputFailure::NoMemory, ENOMEM);
+    }
+    const std::int64_t r = os::Read(file_->Fd(), raw.data() + at, kPieceBytes);
+    if (r < 0) throw InputFileError(path_, InputFailure::Other, errno);
+    raw.resize(at + static_cast<std::size_t>(r));
+    read_ += static_cast<std::uint64_t>(r);
+    // The file may have grown since it was opened.
+    if (read_ > maxBytes_) throw InputFileError(path_, InputFailure::TooBig, EFBIG, maxBytes_);
+    if (r == 0) eof_ = true;
+  }
+}
+
+void SourceText::Decide() {
+  std::string raw;
+  bool allValid = true, anyWide = false, allGbk = true;
+  while (NextRaw(raw)) {
+    std::string_view piece(raw);
+    if (first_) {
+      first_ = false;
+      if (piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF")) {
+        plan_ = Plan::Whole;
+        break;
+      }
+      bom_ = piece.starts_with("\xEF\xBB\xBF");
+      if (bom_) piece.remove_prefix(3);
+    }
+    bool wide = false;
+    const bool valid = IsValidUtf8(piece, &wide);
+    allValid = allValid && valid;
+    anyWide = anyWide || wide;
+    // Valid UTF-8 without wide characters: DetectEncoding tells whether it
+    // is valid GBK too.
+    if (valid && !wide && allGbk) allGbk = IsAscii(piece) || DetectEncoding(piece) == TextEncoding::Gbk;
+  }
+  if (plan_ != Plan::Whole) {
+    if (bom_) plan_ = allValid ? Plan::Copy : Plan::ByLineAfterBom;
+    else if (!allValid) plan_ = Plan::ByLine;
+    else plan_ = anyWide || !allGbk ? Plan::Copy : Plan::Gbk;
+  }
+  if (!os::Seek(file_->Fd(), 0)) throw InputFileError(path_, InputFailure::Other, errno);
+  carry_.clear();
+  read_ = 0;
+  eof_ = false;
+  first_ = true;
+}
+
+bool SourceText::Next(std::string& piece) {
+  if (plan_ == Plan::Whole) {
+    if (!first_) return false;
+    first_ = false;
+    piece = DecodeText(file_->ReadAll(maxBytes_));
+    return true;
+  }
+  std::string raw;
+  if (!NextRaw(raw)) return false;
+  std::string_view b(raw);
+  if (first_) {
+    first_ = false;
+    if (bom_ && b.starts_with("\xEF\xBB\xBF")) b.remove_prefix(3);
+  }
+  piece.clear();
+  switch (plan_) {
+    case Plan::Copy:
+      // Checked again: the file may have changed since it was surveyed.
+      if (IsValidUtf8(b)) piece.assign(b);
+      else piece = SanitizeUtf8(b);
+      break;
+    case Plan::Gbk:
+      piece = GbkToUtf8(b);
+      break;
+    case Plan::ByLine:
+    case Plan::ByLineAfterBom:
+      AppendByLine(piece, b, plan_ == Plan::ByLineAfterBom);
+      break;
+    case Plan::Whole:
+      break;
+  }
+  return true;
+}
+
+}  // namespace phoneloc
