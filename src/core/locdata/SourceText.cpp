@@ -79,7 +79,7 @@ void SourceText::Decide() {
     if (first_) {
       first_ = false;
       if (piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF")) {
-        plan_ = Plan::Whole;
+        plan_ = piece.starts_with("\xFF\xFE") ? Plan::Utf16LE : Plan::Utf16BE;
         break;
       }
       bom_ = piece.starts_with("\xEF\xBB\xBF");
@@ -93,7 +93,7 @@ void SourceText::Decide() {
     // is valid GBK too.
     if (valid && !wide && allGbk) allGbk = IsAscii(piece) || DetectEncoding(piece) == TextEncoding::Gbk;
   }
-  if (plan_ != Plan::Whole) {
+  if (plan_ != Plan::Utf16LE && plan_ != Plan::Utf16BE) {
     if (bom_) plan_ = allValid ? Plan::Copy : Plan::ByLineAfterBom;
     else if (!allValid) plan_ = Plan::ByLine;
     else plan_ = anyWide || !allGbk ? Plan::Copy : Plan::Gbk;
@@ -105,13 +105,45 @@ void SourceText::Decide() {
   first_ = true;
 }
 
-bool SourceText::Next(std::string& piece) {
-  if (plan_ == Plan::Whole) {
-    if (!first_) return false;
-    first_ = false;
-    piece = DecodeText(file_->ReadAll(maxBytes_));
-    return true;
+bool SourceText::NextUtf16(std::string& piece) {
+  for (;;) {
+    const std::size_t cut = decoded_.rfind('\n');
+    if (cut != std::string::npos && (decoded_.size() >= kPieceBytes || decodedAll_)) {
+      piece.assign(decoded_, 0, cut + 1);
+      decoded_.erase(0, cut + 1);
+      return true;
+    }
+    if (decodedAll_) {
+      if (decoded_.empty()) return false;
+      piece.swap(decoded_);
+      decoded_.clear();
+      return true;
+    }
+    std::string raw;
+    if (!NextRaw(raw)) {
+      decodedAll_ = true;
+      // As DecodeText ends a text: a lone surrogate or byte is replaced.
+      FlushUtf16(decoded_, pendingHigh_);
+      if (!oddByte_.empty()) decoded_ += "\xEF\xBF\xBD";
+      continue;
+    }
+    std::string_view b(raw);
+    if (first_) {
+      first_ = false;
+      b.remove_prefix(2);
+    }
+    std::string units = oddByte_ + std::string(b);
+    const std::size_t even = units.size() & ~std::size_t{1};
+    oddByte_.assign(units, even);
+    for (std::size_t i = 0; i < even; i += 2) {
+      const auto lo = static_cast<unsigned char>(units[i]), hi = static_cast<unsigned char>(units[i + 1]);
+      AppendUtf16(decoded_, static_cast<char16_t>(plan_ == Plan::Utf16LE ? hi << 8 | lo : lo << 8 | hi), pendingHigh_);
+    }
   }
+}
+
+bool SourceText::Next(std::string& piece) {
+  if (plan_ == Plan::Utf16LE || plan_ == Plan::Utf16BE) return NextUtf16(piece);
   std::string raw;
   if (!NextRaw(raw)) return false;
   std::string_view b(raw);
@@ -133,7 +165,8 @@ bool SourceText::Next(std::string& piece) {
     case Plan::ByLineAfterBom:
       AppendByLine(piece, b, plan_ == Plan::ByLineAfterBom);
       break;
-    case Plan::Whole:
+    case Plan::Utf16LE:
+    case Plan::Utf16BE:
       break;
   }
   return true;

@@ -25,8 +25,9 @@ class SourceText {
   bool Next(std::string& piece);
 
  private:
-  enum class Plan { Copy, Gbk, ByLine, ByLineAfterBom, Whole };
+  enum class Plan { Copy, Gbk, ByLine, ByLineAfterBom, Utf16LE, Utf16BE };
   bool NextRaw(std::string& raw);
+  bool NextUtf16(std::string& piece);
   void Decide();
 
   std::filesystem::path path_;
@@ -38,6 +39,12 @@ class SourceText {
   bool first_ = true;
   bool bom_ = false;
   Plan plan_ = Plan::Copy;
+  // UTF-16: text decoded but not yet handed out, a byte of a code unit
+  // and a high surrogate waiting for the rest.
+  std::string decoded_;
+  std::string oddByte_;
+  char16_t pendingHigh_ = 0;
+  bool decodedAll_ = false;
 };
 
 }  // namespace phoneloc

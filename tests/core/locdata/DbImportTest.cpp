@@ -23,6 +23,7 @@
 #include "core/base/Reporter.h"
 #include "core/lookup/DBPkg.h"
 #include "core/locdata/DbInfo.h"
+#include "core/locdata/SourceText.h"
 #include "core/lookup/LocationDatabase.h"
 #include "support/TempDir.h"
 
@@ -827,6 +828,55 @@ TEST(ImportTest, ADatabaseShrinkingBelowHalfIsAskedAbout) {
       EXPECT_TRUE(asked.empty());
     }
     EXPECT_EQ(ReadDatabaseInfo(db).rows, static_cast<std::size_t>(c.after));
+  }
+}
+
+// Sources are read in pieces of about a megabyte; tables larger than that,
+// in every encoding and with a quoted field running over a piece's end,
+// read as the whole file does.
+TEST(ImportTest, TablesReadInPiecesGiveWhatTheWholeFileGives) {
+  TempDir dir;
+  // Rows of about 40 bytes, numbered from first; line is a row's text.
+  auto rows = [](std::size_t first, std::size_t count, const std::string& city, const char* eol) {
+    std::string t;
+    for (std::size_t k = first; k < first + count; ++k)
+      t += std::to_string(1300000 + k) + ",江苏," + city + std::to_string(k % 97) + ",0519,213000" + eol;
+    return t;
+  };
+  const std::string head = "NUM,PROVINCE,CITY,AREACODE,POSTCODE\n";
+  const std::string body = rows(0, 36000, "常州", "\n");
+  std::string quoted = head + rows(0, 25000, "常州", "\n") + "1399999,\"";
+  for (int i = 0; i < 30000; ++i) quoted += "多行\r\n";
+  quoted += "\",x\n" + rows(25000, 5000, "常州", "\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", head + body},
+      {"UTF-8 with BOM, CR LF", "\xEF\xBB\xBF" + head + rows(0, 36000, "常州", "\r\n")},
+      {"GBK", Utf8ToGbk(head + body)},
+      {"ASCII for a megabyte, then GBK", head + rows(0, 36000, "x", "\n") + Utf8ToGbk(rows(36000, 10, "常州", "\n"))},
+      {"UTF-8 and GBK lines", head + body + Utf8ToGbk(rows(36000, 10, "淮安", "\n")) + rows(36010, 10, "无锡", "\n")},
+      {"UTF-16 with BOM", Utf16Le(head + rows(0, 36000, "常州", "\r\n"))},
+      {"a quoted field over the end of a piece", quoted},
+      {"no line break at the end", head + body + "1399998,江苏,末行,0519,213000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.bytes.size(), 1u << 20);
+    test::WriteFile(dir / "big.csv", c.bytes);
+    std::string pieces;
+    std::size_t count = 0;
+    SourceText text(dir / "big.csv", 1u << 30);
+    for (std::string piece; text.Next(piece); ++count) pieces += piece;
+    EXPECT_GT(count, 1u);
+    EXPECT_EQ(pieces, DecodeText(c.bytes));
+
+    std::vector<LocationRow> want = ParseLocationCsv(c.bytes, "big.csv").rows;
+    std::sort(want.begin(), want.end(), [](const LocationRow& a, const LocationRow& b) { return a.num < b.num; });
+    ImportLocationData({dir / "big.csv"}, dir / "out.mdb", std::nullopt);
+    EXPECT_TRUE(ReadLocationRows(dir / "out.mdb") == want);
   }
 }
 
