@@ -2,6 +2,8 @@
 // Building a location database from the files people share: CSV tables and
 // the binary prefix file usually called phone.dat. Several sources can be
 // layered, so that a small file of corrections overrides a large data set.
+// An import reads its sources in pieces and holds rows by prefix (see
+// PrefixRows.h): its memory follows the distinct prefixes, not the files.
 #include <cstddef>
 #include <filesystem>
 #include <functional>

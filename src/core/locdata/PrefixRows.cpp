@@ -52,8 +52,8 @@ std::string PrefixText(std::uint32_t key) {
 
 LocationRow RowOf(const PlaceTable& places, PrefixRow r) {
   const PlaceFields f = places.Fields(r.place);
-  return {PrefixText(r.key),      std::string(f.province), std::string(f.city), std::string(f.areaCode),
-          std::string(f.postCode), std::string(f.runComp)};
+  return {PrefixText(r.key),       std::string(f.province), std::string(f.city),
+          std::string(f.areaCode), std::string(f.postCode), std::string(f.runComp)};
 }
 
 std::vector<PrefixRow> MergePrefixRows(std::vector<std::vector<PrefixRow>>& sources, std::size_t& replaced) {

@@ -158,16 +158,11 @@ bool SourceText::Next(std::string& piece) {
       if (IsValidUtf8(b)) piece.assign(b);
       else piece = SanitizeUtf8(b);
       break;
-    case Plan::Gbk:
-      piece = GbkToUtf8(b);
-      break;
+    case Plan::Gbk: piece = GbkToUtf8(b); break;
     case Plan::ByLine:
-    case Plan::ByLineAfterBom:
-      AppendByLine(piece, b, plan_ == Plan::ByLineAfterBom);
-      break;
+    case Plan::ByLineAfterBom: AppendByLine(piece, b, plan_ == Plan::ByLineAfterBom); break;
     case Plan::Utf16LE:
-    case Plan::Utf16BE:
-      break;
+    case Plan::Utf16BE: break;
   }
   return true;
 }

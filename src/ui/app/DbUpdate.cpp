@@ -110,18 +110,16 @@ void DbUpdater::Run(std::vector<std::filesystem::path> sources, std::filesystem:
     outcome->sources = sources;
     outcome->target = target;
     try {
-      outcome->summary = phoneloc::ImportLocationData(
-          sources, target, std::nullopt,
-          [&](double done) {
-            if (hook) hook();
-            const int permille = std::clamp(static_cast<int>(done * kPermille), 0, kPermille);
-            // Only steps the bar shows are posted.
-            if (lastShown->exchange(permille) != permille)
-              QMetaObject::invokeMethod(
-                  this, [this, permille] { ShowProgress(permille); }, Qt::QueuedConnection);
-            return !*cancel;
-          },
-          {}, [allowShrink](std::size_t, std::size_t) { return allowShrink; });
+      const auto progress = [&](double done) {
+        if (hook) hook();
+        const int permille = std::clamp(static_cast<int>(done * kPermille), 0, kPermille);
+        // Only steps the bar shows are posted.
+        if (lastShown->exchange(permille) != permille)
+          QMetaObject::invokeMethod(this, [this, permille] { ShowProgress(permille); }, Qt::QueuedConnection);
+        return !*cancel;
+      };
+      const auto shrink = [allowShrink](std::size_t, std::size_t) { return allowShrink; };
+      outcome->summary = phoneloc::ImportLocationData(sources, target, std::nullopt, progress, {}, shrink);
       outcome->kind = Outcome::Kind::Installed;
     } catch (const phoneloc::ImportCancelled&) {
       outcome->kind = Outcome::Kind::Cancelled;
