@@ -8,6 +8,7 @@
 #include "core/base/Codec.h"
 #include "core/base/Config.h"
 #include "core/base/InputFile.h"
+#include "core/lookup/LocationDatabase.h"
 
 namespace phoneloc::cli {
 
@@ -86,6 +87,8 @@ std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
     err << "phoneloc-cli: cannot open the location database " << core->DatabasePath.string();
     if (!core->DBErrorText.empty()) err << ": " << core->DBErrorText;
     err << '\n';
+    if (IsUsersOwnDatabase(core->DatabasePath, appDir))
+      err << "phoneloc-cli: this is the database you imported; removing it returns to the shipped data\n";
     return nullptr;
   }
   return core;

@@ -41,9 +41,18 @@ int Import(std::vector<std::string> args, Streams io, const std::filesystem::pat
   const std::string out = output ? *output : ImportTargetIn(appDir).string();
 
   std::vector<std::filesystem::path> sources(args.begin(), args.end());
-  ImportSummary s = ImportLocationData(sources, out, date, {}, [&] {
-    io.err << "phoneloc-cli: another import is writing " << out << "; waiting for it to finish\n" << std::flush;
-  });
+  // A script cannot be asked; it is told, and the import goes on.
+  auto warnShrink = [&](std::size_t before, std::size_t after) {
+    io.err << "phoneloc-cli: warning: " << out << " held " << before << " rows; the new database has " << after
+           << ", less than half\n";
+    return true;
+  };
+  ImportSummary s = ImportLocationData(
+      sources, out, date, {},
+      [&] {
+        io.err << "phoneloc-cli: another import is writing " << out << "; waiting for it to finish\n" << std::flush;
+      },
+      warnShrink);
   for (const auto& src : s.sources) {
     io.err << src.name << ": " << (src.kind == SourceKind::PhoneDat ? "phone.dat" : "CSV") << ", "
            << src.rowsRead << " rows read, " << src.duplicates << " duplicate prefixes ignored";
@@ -100,7 +109,7 @@ int Export(std::vector<std::string> args, Streams io, const std::filesystem::pat
   if (!args.empty()) throw UsageError{"db export takes no file other than -o; use --db PATH"};
 
   const std::vector<LocationRow> rows = ReadLocationRows(db);
-  WriteFileAtomic(*out, FormatLocationCsv(rows));
+  WriteFileAtomic(*out, FormatLocationCsv(rows, ReadDatabaseDate(db)));
   io.err << *out << ": " << rows.size() << " rows written\n";
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "support/CliRunner.h"
@@ -15,6 +16,7 @@
 #include "core/locdata/DbImport.h"
 #include "core/locdata/DbInfo.h"
 #include "core/lookup/LocationDatabase.h"
+#include "support/InstalledApp.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -159,6 +161,68 @@ TEST_F(DbCommandTest, FailedImportLeavesTheOldDatabaseWhole) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+// Sources that are sound but give no row would empty the database.
+TEST_F(DbCommandTest, AnImportWithoutRowsFailsAndKeepsTheDatabase) {
+  test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows());
+  const std::string before = test::ReadFile(dir_ / "Data.mdb");
+  const std::string dat = MakeDat("2210", {{1380013, "北京|北京|100000|010", 1}});
+  test::WriteFile(dir_ / "noindex.dat", dat.substr(0, dat.size() - 9));
+  test::WriteFile(dir_ / "header.dat", dat.substr(0, 4) + std::string("\x08\0\0\0", 4));
+  test::WriteFile(dir_ / "head.csv", "NUM,CITY\r\n");
+  const std::vector<std::string> files = Listing(dir_.path());
+  for (const char* file : {"noindex.dat", "header.dat", "head.csv"}) {
+    Result r = Run({"db", "import", P(file), "-o", P("Data.mdb")});
+    EXPECT_EQ(r.code, 2) << file;
+    EXPECT_EQ(r.err, "phoneloc-cli: " + P(file) +
+                         (std::string_view(file).ends_with(".dat") ? ": the index has no entries"
+                                                                   : ": no rows below the header") +
+                         "; nothing to import, the database is left as it was\n");
+    EXPECT_EQ(test::ReadFile(dir_ / "Data.mdb"), before) << file;
+    EXPECT_EQ(Listing(dir_.path()), files) << file;
+  }
+}
+
+// A script cannot be asked whether a much smaller database should replace
+// the one there: it is warned, and the import goes on.
+TEST_F(DbCommandTest, ReplacingByLessThanHalfTheRowsWarns) {
+  struct Case {
+    const char* csv;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {"NUM\n1380013\n1380014\n", true},
+      {"NUM\n1380013\n1380014\n1380015\n", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "Data.mdb");
+    test::MakeTestDatabase(dir_ / "Data.mdb", test::SampleRows());  // 5 rows
+    test::WriteFile(dir_ / "few.csv", c.csv);
+    Result r = Run({"db", "import", P("few.csv"), "-o", P("Data.mdb")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::size_t rows = ReadDatabaseInfo(dir_ / "Data.mdb").rows;
+    EXPECT_EQ(rows, c.warns ? 2u : 3u);
+    const std::string warning = "phoneloc-cli: warning: " + P("Data.mdb") + " held 5 rows; the new database has " +
+                                std::to_string(rows) + ", less than half\n";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warns) << r.err;
+    EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warns) << r.err;
+  }
+  // Into a new file there is nothing to lose.
+  Result r = Run({"db", "import", P("few.csv"), "-o", P("new.mdb")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
+// Postcodes a phone.dat carries without their leading zero get it back.
+TEST_F(DbCommandTest, ImportedPostcodesHaveSixDigits) {
+  test::WriteFile(dir_ / "zip.dat", MakeDat("2210", {{1300000, "河北|唐山|63000|0315", 1},
+                                                     {1300001, "青海|西宁|810000|0971", 1},
+                                                     {1300002, "内蒙古|包头|14000|0472", 1}}));
+  ASSERT_EQ(Run({"db", "import", P("zip.dat"), "-o", P("Data.mdb")}).code, 0);
+  std::vector<std::string> codes;
+  for (const auto& row : ReadLocationRows(dir_ / "Data.mdb")) codes.push_back(row.postCode);
+  EXPECT_EQ(codes, (std::vector<std::string>{"063000", "810000", "014000"}));
+}
+
 TEST_F(DbCommandTest, ImportReportsSkippedIndexEntries) {
   // Entries 2 and 3 (bytes 8 + records + 9 and + 18) carry prefixes no
   // mobile number has; the rest imports.
@@ -225,15 +289,32 @@ TEST_F(DbCommandTest, ExportThenImportGivesTheSameTable) {
   Result e = Run({"db", "export", "-o", P("out.csv")});
   ASSERT_EQ(e.code, 0) << e.err;
   EXPECT_EQ(test::ReadFile(dir_ / "out.csv"),
-            "\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n"
-            "1300000,,,,,\r\n"
-            "1380013,\"北\"\"京\"\"\",\"two\nlines\",010,100000,中国移动\r\n"
-            "1391234,江苏,\"常州, 新北\",0519,213000,中国移动\r\n");
+            "\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP,UPDATEDATE\r\n"
+            "1300000,,,,,,2022-10-14\r\n"
+            "1380013,\"北\"\"京\"\"\",\"two\nlines\",010,100000,中国移动,2022-10-14\r\n"
+            "1391234,江苏,\"常州, 新北\",0519,213000,中国移动,2022-10-14\r\n");
 
-  Result i = Run({"db", "import", P("out.csv"), "-o", P("again.mdb"), "--date", "2022-10-14"});
+  Result i = Run({"db", "import", P("out.csv"), "-o", P("again.mdb")});
   ASSERT_EQ(i.code, 0) << i.err;
   EXPECT_EQ(ReadLocationRows(dir_ / "again.mdb"), ReadLocationRows(dir_ / "Data.mdb"));
-  EXPECT_EQ(ReadDatabaseInfo(dir_ / "again.mdb").date, "2022-10-14");
+  // The date comes back with the table, not from the file's day; a
+  // database without one gives one without one.
+  const ::utimbuf times{1710504000, 1710504000};  // 2024-03-15 12:00 UTC
+  struct Case {
+    const char* date;
+    bool hasDate;
+  };
+  for (const Case& c : {Case{"2022-10-14", true}, Case{nullptr, false}}) {
+    std::filesystem::remove(dir_ / "dated.mdb");
+    test::MakeTestDatabase(dir_ / "dated.mdb", test::SampleRows(), c.date);
+    ASSERT_EQ(Run({"db", "export", "--db", P("dated.mdb"), "-o", P("dated.csv")}).code, 0);
+    ASSERT_EQ(::utime((dir_ / "dated.csv").c_str(), &times), 0);
+    ASSERT_EQ(Run({"db", "import", P("dated.csv"), "-o", P("back.mdb")}).code, 0);
+    const DatabaseInfo back = ReadDatabaseInfo(dir_ / "back.mdb");
+    EXPECT_EQ(back.hasDate, c.hasDate);
+    EXPECT_EQ(back.date, c.date ? c.date : "");
+    EXPECT_EQ(ReadLocationRows(dir_ / "back.mdb"), ReadLocationRows(dir_ / "dated.mdb"));
+  }
 }
 
 // db export -o /dev/full run as root once put a plain file in the device's
@@ -265,6 +346,41 @@ TEST_F(DbCommandTest, ExportReplacesOnlyRegularFiles) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.csv"));
   EXPECT_EQ(test::ReadFile(dir_ / "real" / "table.csv").substr(0, 10), "\xEF\xBB\xBFNUM,PRO");
+}
+
+// A database of the user's own that cannot be read names the reason and
+// the way back to the shipped data.
+TEST_F(DbCommandTest, ADamagedOwnDatabaseSaysWhyAndHowToGoBack) {
+  test::InstalledApp installed(dir_.path());
+  const std::filesystem::path own = installed.OwnDatabase();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"not SQLite", [&] { test::WriteFile(own, std::string(4096, 'x')); }, "file is not a database"},
+      {"a folder", [&] { std::filesystem::create_directories(own); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(own);
+    std::filesystem::create_directories(own.parent_path());
+    c.make();
+    const Result r = test::RunCli({"lookup", "13800138000"}, installed.App());
+    EXPECT_EQ(r.code, 2);
+    const std::string head = "phoneloc-cli: cannot open the location database " + own.string() + ": ";
+    EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find("\nphoneloc-cli: this is the database you imported; removing it returns to the shipped data\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(test::ReadFile(installed.Folders().state / "ErrorLog.txt").find(c.reason), std::string::npos);
+  }
+  std::filesystem::remove_all(own);
+  const Result r = test::RunCli({"lookup", "13800138000"}, installed.App());
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(DbCommandTest, WrongUsageAndUnreadableDatabases) {

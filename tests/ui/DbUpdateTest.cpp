@@ -172,6 +172,10 @@ class DbUpdateTest : public QObject {
     folder.Write("base.dat", kBaseDat);
     folder.Write("bad.csv", "NUM,PROVINCE\n1380013,x\n12345,y\n");
     folder.Write("cut.dat", kBaseDat.substr(0, kBaseDat.size() - 4));
+    // Sound files without a row: a phone.dat cut where its index begins,
+    // a table with its header alone.
+    folder.Write("noindex.dat", kBaseDat.substr(0, kBaseDat.size() - 2 * 9));
+    folder.Write("head.csv", "NUM,PROVINCE,CITY\r\n");
     struct Case {
       QStringList files;
       QString file;   // named in the box
@@ -183,6 +187,8 @@ class DbUpdateTest : public QObject {
         // A sound source does not carry a damaged one through.
         {{QStringLiteral("base.dat"), QStringLiteral("bad.csv")}, QStringLiteral("bad.csv"), QStringLiteral("line 3")},
         {{QStringLiteral("missing.csv")}, QStringLiteral("missing.csv"), QString()},
+        {{QStringLiteral("noindex.dat")}, QStringLiteral("noindex.dat"), QStringLiteral("nothing to import")},
+        {{QStringLiteral("head.csv")}, QStringLiteral("head.csv"), QStringLiteral("nothing to import")},
     };
     auto w = OpenMainWindow(folder);
     const std::string before = folder.Read("Data.mdb");
@@ -208,6 +214,46 @@ class DbUpdateTest : public QObject {
       QCOMPARE(Provinces(*w, QStringLiteral("13800138000")), QStringList{QStringLiteral("北京")});
     }
     CloseMainWindow(w);
+  }
+
+  // The sample database has 5 rows; a table of 2 is less than half of it.
+  void aMuchSmallerDatabaseIsAskedAboutFirst() {
+    struct Case {
+      int answer;        // to the question: 1 yes, 0 no
+      QString province;  // of 13800138000 afterwards
+    };
+    const QList<Case> cases = {{0, QStringLiteral("北京")}, {1, QStringLiteral("上海")}};
+    for (const Case& c : cases) {
+      AppFolder folder;
+      folder.Write("two.csv", "NUM,PROVINCE\r\n1380013,上海\r\n1500000,上海\r\n");
+      auto w = OpenMainWindow(folder);
+      const std::string before = folder.Read("Data.mdb");
+      const auto listing = Listing(folder);
+      const QString title = w->windowTitle();
+      MessageBoxes::ClearHistory();
+      MessageBoxes::PrimeAnswer(c.answer);
+      StartImport(*w, {Path(folder, "two.csv")});
+      WAIT_UNTIL_IDLE(*w);
+
+      QVERIFY(BoxCount() >= 1);
+      const ShownBox& question = MessageBoxes::History().front();
+      QVERIFY(question.question);
+      QVERIFY2(question.text.contains(QStringLiteral("只有 2 条")) && question.text.contains(QStringLiteral("5 条")),
+               qPrintable(question.text));
+      if (c.answer == 0) {
+        QCOMPARE(BoxCount(), 1);
+        QCOMPARE(folder.Read("Data.mdb"), before);
+        QCOMPARE(Listing(folder), listing);
+        QCOMPARE(w->windowTitle(), title);
+      } else {
+        QCOMPARE(BoxCount(), 2);
+        QVERIFY2(LastBoxText().startsWith(QString::fromUtf8(kDbUpdateDone)), qPrintable(LastBoxText()));
+      }
+      QCOMPARE(Provinces(*w, QStringLiteral("13800138000")), QStringList{c.province});
+      QVERIFY(!Find<QWidget>(w, "pnlDbImport")->isVisible());
+      QVERIFY(Find<QToolButton>(w, "btnUpdateDb")->isEnabled());
+      CloseMainWindow(w);
+    }
   }
 
   void cancelLeavesDataMdbAsItWas() {
@@ -244,7 +290,9 @@ class DbUpdateTest : public QObject {
 
   void aBatchRunningWhenTheImportEndsKeepsItsData() {
     AppFolder folder;
-    folder.Write("base.dat", kBaseDat);
+    // Three rows for the sample's five: replaced without a question.
+    folder.Write("base.dat", MakeDat({"浙江|杭州|310000|0571", "广东|广州|510000|020"},
+                                     {{1380013, 0, 1}, {1700000, 1, 5}, {1700001, 1, 5}}));
     auto w = OpenMainWindow(folder);
     struct stat old {};
     QCOMPARE(::stat((folder / "Data.mdb").c_str(), &old), 0);

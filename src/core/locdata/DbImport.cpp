@@ -18,6 +18,8 @@
 #include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/lookup/DBPkg.h"
+#include "core/locdata/PrefixRows.h"
+#include "core/locdata/SourceText.h"
 
 namespace phoneloc {
 namespace {
@@ -74,6 +76,15 @@ class PrefixSet {
   std::vector<bool> bits_;
 };
 
+// Chinese postcodes have six digits; shared files carry some that went
+// through a number column (63000 for 063000).
+std::string PostCodeOf(std::string_view s) {
+  constexpr std::size_t kDigits = 6;
+  if (s.empty() || s.size() >= kDigits || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::string(s);
+  return std::string(kDigits - s.size(), '0') + std::string(s);
+}
+
 bool SevenDigits(std::string_view s, std::uint32_t& value) {
   if (s.size() != 7) return false;
   std::uint32_t v = 0;
@@ -87,24 +98,58 @@ bool SevenDigits(std::string_view s, std::uint32_t& value) {
 
 // ---- CSV -------------------------------------------------------------------
 
+// Reads records from text that comes in pieces of whole lines; a quoted
+// field may still span pieces.
 class CsvReader {
  public:
-  CsvReader(std::string_view text, std::string_view source) : t_(text), source_(source) {}
+  CsvReader(std::function<bool(std::string&)> nextPiece, std::string_view source)
+      : nextPiece_(std::move(nextPiece)), source_(source) {}
 
   // The next record and the line it starts on; false at the end.
   bool Next(std::vector<std::string>& fields, std::size_t& startLine) {
-    if (i_ >= t_.size()) return false;
+    for (;;) {
+      if (i_ >= t_.size() && !More()) return false;
+      const std::size_t from = i_, fromLine = line_;
+      if (Parse(fields, startLine)) return true;
+      // The record may go on in the next piece: read it again with that,
+      // or as the end of the text when there is none.
+      i_ = from;
+      line_ = fromLine;
+      More();
+    }
+  }
+
+ private:
+  // Appends the next piece to what is left of the text; false at the end.
+  bool More() {
+    if (done_) return false;
+    t_.erase(0, i_);
+    i_ = 0;
+    std::string piece;
+    while (!(done_ = !nextPiece_(piece)) && piece.empty()) {
+    }
+    if (done_) return false;
+    t_ += piece;
+    return true;
+  }
+
+  // False when the text ends inside a quoted field before the last piece.
+  bool Parse(std::vector<std::string>& fields, std::size_t& startLine) {
     fields.clear();
     startLine = line_;
     for (;;) {
       std::string field;
       if (i_ < t_.size() && t_[i_] == '"') {
-        const std::size_t quoteLine = line_;
+        quoteLine_ = line_;
         ++i_;
         for (;;) {
-          if (i_ >= t_.size()) Fail(source_, Line(quoteLine), "a quoted field is not closed");
+          if (i_ >= t_.size()) {
+            if (!done_) return false;
+            Fail(source_, Line(quoteLine_), "a quoted field is not closed");
+          }
           char c = t_[i_];
           if (c == '"') {
+            if (i_ + 1 >= t_.size() && !done_) return false;
             if (i_ + 1 < t_.size() && t_[i_ + 1] == '"') {
               field += '"';
               i_ += 2;
@@ -113,6 +158,7 @@ class CsvReader {
             ++i_;
             break;
           }
+          if (c == '\r' && i_ + 1 >= t_.size() && !done_) return false;
           if (c == '\n' || (c == '\r' && (i_ + 1 >= t_.size() || t_[i_ + 1] != '\n'))) ++line_;
           field += c;
           ++i_;
@@ -122,7 +168,7 @@ class CsvReader {
       } else {
         std::size_t e = i_;
         while (e < t_.size() && t_[e] != ',' && t_[e] != '\r' && t_[e] != '\n') ++e;
-        field.assign(t_.substr(i_, e - i_));
+        field.assign(std::string_view(t_).substr(i_, e - i_));
         i_ = e;
       }
       fields.push_back(std::move(field));
@@ -135,11 +181,13 @@ class CsvReader {
     }
   }
 
- private:
-  std::string_view t_;
+  std::function<bool(std::string&)> nextPiece_;
   std::string_view source_;
+  std::string t_;
   std::size_t i_ = 0;
   std::size_t line_ = 1;
+  std::size_t quoteLine_ = 1;
+  bool done_ = false;
 };
 
 bool BlankRecord(const std::vector<std::string>& fields) {
@@ -225,15 +273,22 @@ std::string FileDate(const std::filesystem::path& p) {
 
 }  // namespace
 
-SourceKind DetectSourceKind(std::string_view bytes, std::string_view sourceName) {
+namespace {
+
+SourceKind KindOf(std::string_view head, std::uint64_t size, std::string_view sourceName) {
   if (EndsWithNoCase(sourceName, ".csv")) return SourceKind::Csv;
   if (EndsWithNoCase(sourceName, ".dat")) return SourceKind::PhoneDat;
-  if (bytes.size() > kDatHeader) {
-    std::uint32_t index = Le32(bytes, 4);
-    if (index >= kDatHeader && index < bytes.size() && (bytes.size() - index) % kDatEntry == 0)
-      return SourceKind::PhoneDat;
+  if (size > kDatHeader && head.size() >= kDatHeader) {
+    std::uint32_t index = Le32(head, 4);
+    if (index >= kDatHeader && index < size && (size - index) % kDatEntry == 0) return SourceKind::PhoneDat;
   }
   return SourceKind::Csv;
+}
+
+}  // namespace
+
+SourceKind DetectSourceKind(std::string_view bytes, std::string_view sourceName) {
+  return KindOf(bytes.substr(0, kDatHeader), bytes.size(), sourceName);
 }
 
 std::string_view CardTypeName(unsigned code) {
@@ -254,39 +309,62 @@ std::string VersionToDate(std::string_view version) {
   return SanitizeUtf8(v);
 }
 
-ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
-  if (b.size() < kDatHeader)
-    Fail(source, Byte(b.size()), "the file is truncated: " + std::to_string(b.size()) +
-                                     " bytes, the header alone needs 8");
-  const std::uint32_t indexAt = Le32(b, 4);
-  if (indexAt < kDatHeader || indexAt > b.size())
-    Fail(source, Byte(4), "index offset " + std::to_string(indexAt) + " is outside the file (" +
-                              std::to_string(b.size()) + " bytes)");
-  const std::size_t indexBytes = b.size() - indexAt;
+namespace {
+
+// Where a parser puts what it reads: the rows by prefix, and what it counts
+// and finds (date, duplicates, skipped entries) into facts, whose rows stay
+// empty.
+struct Scan {
+  ParsedSource& facts;
+  PlaceTable& places;
+  std::vector<PrefixRow>& rows;
+};
+
+// Bytes of a source by offset; the view lasts until the next call. Fewer
+// bytes than asked only at the end of the file.
+using ReadBytes = std::function<std::string_view(std::uint64_t offset, std::size_t n)>;
+
+// How many index entries are read at once from a file.
+constexpr std::size_t kEntriesPerRead = 1 << 16;
+
+void ScanPhoneDat(std::uint64_t size, const ReadBytes& read, std::string_view source, Scan scan) {
+  if (size < kDatHeader)
+    Fail(source, Byte(size), "the file is truncated: " + std::to_string(size) + " bytes, the header alone needs 8");
+  const std::string head(read(0, kDatHeader));
+  if (head.size() < kDatHeader) Fail(source, Byte(head.size()), "the file is truncated");
+  const std::uint32_t indexAt = Le32(head, 4);
+  if (indexAt < kDatHeader || indexAt > size)
+    Fail(source, Byte(4),
+         "index offset " + std::to_string(indexAt) + " is outside the file (" + std::to_string(size) + " bytes)");
+  const std::uint64_t indexBytes = size - indexAt;
   if (indexBytes % kDatEntry != 0)
     Fail(source, Byte(indexAt + indexBytes / kDatEntry * kDatEntry),
          "the file is truncated inside an index entry (" + std::to_string(indexBytes % kDatEntry) +
              " of 9 bytes)");
 
-  ParsedSource out;
-  out.date = VersionToDate(b.substr(0, 4));
+  ParsedSource& out = scan.facts;
+  out.date = VersionToDate(head.substr(0, 4));
 
-  const std::string_view records = b.substr(0, indexAt);
+  // The record area is held whole: it grows with the distinct places, and
+  // every entry may point anywhere into it.
+  const std::string records(read(0, indexAt));
+  if (records.size() < indexAt) Fail(source, Byte(records.size()), "the file is truncated");
   // Files saved by text editors may carry a BOM in front of the first
   // record; entries then point either at the BOM or just behind it.
   std::size_t firstRecord = kDatHeader;
-  if (records.substr(kDatHeader).starts_with("\xEF\xBB\xBF")) firstRecord += 3;
-  const bool gbk = DetectEncoding(records.substr(firstRecord)) == TextEncoding::Gbk;
+  if (std::string_view(records).substr(kDatHeader).starts_with("\xEF\xBB\xBF")) firstRecord += 3;
+  const bool gbk = DetectEncoding(std::string_view(records).substr(firstRecord)) == TextEncoding::Gbk;
 
+  std::vector<std::string> faults;
+  // Offset -> place of the record (>= 0) or index into faults (-1 - i).
+  // Many entries share a record; a bad one is judged once, so that a
+  // damaged record costs one search for its NUL, not one per entry.
+  std::unordered_map<std::uint32_t, std::int64_t> byOffset;
+  // A record's place before the card type is known.
   struct Record {
     std::string province, city, postCode, areaCode;
   };
   std::vector<Record> decoded;
-  std::vector<std::string> faults;
-  // Offset -> index into decoded (>= 0) or into faults (-1 - i). Many
-  // entries share a record; a bad one is judged once, so that a damaged
-  // record costs one search for its NUL, not one per entry.
-  std::unordered_map<std::uint32_t, std::int64_t> byOffset;
   auto judge = [&](std::uint32_t at) -> std::int64_t {
     auto fault = [&](std::string what) {
       faults.push_back(std::move(what));
@@ -304,7 +382,8 @@ ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
       return fault("record offset " + std::to_string(at) + " points inside a record, not at its start");
     const void* nul = std::memchr(records.data() + at, 0, records.size() - at);
     if (!nul) return fault("the record at byte " + std::to_string(at) + " has no terminating NUL before the index");
-    std::string_view raw = records.substr(at, static_cast<std::size_t>(static_cast<const char*>(nul) - (records.data() + at)));
+    std::string_view raw(records.data() + at,
+                         static_cast<std::size_t>(static_cast<const char*>(nul) - (records.data() + at)));
     std::string text = gbk ? GbkToUtf8(raw) : SanitizeUtf8(raw);
     std::array<std::string_view, 4> f;
     std::size_t n = 0, start = 0;
@@ -319,50 +398,81 @@ ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
     if (n < 4)
       return fault("the record \"" + Excerpt(text) + "\" at byte " + std::to_string(at) + " has " +
                    std::to_string(n) + " fields, needs 4 (province|city|postcode|areacode)");
-    decoded.push_back({std::string(f[0]), std::string(f[1]), std::string(f[2]), std::string(f[3])});
+    decoded.push_back({std::string(f[0]), std::string(f[1]), PostCodeOf(f[2]), std::string(f[3])});
     return static_cast<std::int64_t>(decoded.size() - 1);
   };
+  // (record, card type) -> place.
+  std::unordered_map<std::uint64_t, std::uint32_t> placeOf;
 
-  const std::size_t entries = indexBytes / kDatEntry;
-  out.rows.reserve(entries);
+  const std::uint64_t entries = indexBytes / kDatEntry;
   PrefixSet seen;
-  auto skip = [&](std::size_t at, std::string_view why) {
+  auto skip = [&](std::uint64_t at, std::string_view why) {
     if (out.skipped++ == 0) out.firstSkipReason = why;
-    if (out.skippedAt.size() < kSkippedOffsetsKept) out.skippedAt.push_back(at);
+    if (out.skippedAt.size() < kSkippedOffsetsKept) out.skippedAt.push_back(static_cast<std::size_t>(at));
   };
-  for (std::size_t k = 0; k < entries; ++k) {
-    const std::size_t at = indexAt + k * kDatEntry;
-    const std::uint32_t prefix = Le32(b, at);
-    const std::uint32_t recordOffset = Le32(b, at + 4);
-    const auto type = static_cast<unsigned char>(b[at + 8]);
-    if (prefix < kMinDatPrefix || prefix > kMaxDatPrefix) {
-      skip(at, "prefix " + std::to_string(prefix) + " is not a mobile prefix from 1000000 to 1999999");
-      continue;
+  for (std::uint64_t k = 0; k < entries;) {
+    const std::size_t batch = static_cast<std::size_t>(std::min<std::uint64_t>(kEntriesPerRead, entries - k));
+    const std::string_view b = read(indexAt + k * kDatEntry, batch * kDatEntry);
+    if (b.size() < batch * kDatEntry) Fail(source, Byte(indexAt + k * kDatEntry + b.size()), "the file is truncated");
+    for (std::size_t e = 0; e < batch; ++e, ++k) {
+      const std::size_t in = e * kDatEntry;
+      const std::uint64_t at = indexAt + k * kDatEntry;
+      const std::uint32_t prefix = Le32(b, in);
+      const std::uint32_t recordOffset = Le32(b, in + 4);
+      const auto type = static_cast<unsigned char>(b[in + 8]);
+      if (prefix < kMinDatPrefix || prefix > kMaxDatPrefix) {
+        skip(at, "prefix " + std::to_string(prefix) + " is not a mobile prefix from 1000000 to 1999999");
+        continue;
+      }
+      auto [it, fresh] = byOffset.try_emplace(recordOffset, 0);
+      if (fresh) it->second = judge(recordOffset);
+      if (it->second < 0) {
+        skip(at, faults[static_cast<std::size_t>(-it->second - 1)]);
+        continue;
+      }
+      if (!seen.Insert(prefix)) {
+        ++out.duplicates;
+        continue;
+      }
+      const std::string_view card = CardTypeName(type);
+      if (card == CardTypeName(0)) ++out.unknownCardTypes;
+      const auto record = static_cast<std::uint64_t>(it->second);
+      auto [place, newPlace] = placeOf.try_emplace(record << 8 | type, 0);
+      if (newPlace) {
+        const Record& r = decoded[record];
+        place->second = scan.places.Intern({r.province, r.city, r.areaCode, r.postCode, card});
+      }
+      scan.rows.push_back({prefix, place->second});
     }
-    auto [it, fresh] = byOffset.try_emplace(recordOffset, 0);
-    if (fresh) it->second = judge(recordOffset);
-    if (it->second < 0) {
-      skip(at, faults[static_cast<std::size_t>(-it->second - 1)]);
-      continue;
-    }
-    if (!seen.Insert(prefix)) {
-      ++out.duplicates;
-      continue;
-    }
-    const Record& r = decoded[static_cast<std::size_t>(it->second)];
-    const std::string_view card = CardTypeName(type);
-    if (card == CardTypeName(0)) ++out.unknownCardTypes;
-    out.rows.push_back({std::to_string(prefix), r.province, r.city, r.areaCode, r.postCode, std::string(card)});
   }
   if (entries > 0 && out.skipped == entries)
     Fail(source, Byte(out.skippedAt.front()),
          "none of the " + std::to_string(entries) + " index entries is usable; the first: " + out.firstSkipReason);
+}
+
+// The public parsers hand out whole rows.
+void ExpandRows(ParsedSource& out, const PlaceTable& places, const std::vector<PrefixRow>& rows) {
+  out.rows.reserve(rows.size());
+  for (const PrefixRow& r : rows) out.rows.push_back(RowOf(places, r));
+}
+
+}  // namespace
+
+ParsedSource ParsePhoneDat(std::string_view b, std::string_view source) {
+  ParsedSource out;
+  PlaceTable places;
+  std::vector<PrefixRow> rows;
+  ScanPhoneDat(b.size(),
+               [&](std::uint64_t at, std::size_t n) { return b.substr(std::min<std::uint64_t>(at, b.size()), n); },
+               source, {out, places, rows});
+  ExpandRows(out, places, rows);
   return out;
 }
 
-ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view source) {
-  const std::string text = DecodeText(bytes);
-  CsvReader reader(text, source);
+namespace {
+
+void ScanLocationCsv(const std::function<bool(std::string&)>& nextPiece, std::string_view source, Scan scan) {
+  CsvReader reader(nextPiece, source);
   std::vector<std::string> fields;
   std::size_t line = 0;
 
@@ -375,9 +485,10 @@ ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view source) {
   }
   if (!header) Fail(source, Line(1), "no header row; the first row must name the columns, NUM among them");
 
-  static constexpr std::array<std::string_view, 6> kColumns = {"NUM",      "PROVINCE", "CITY",
-                                                               "AREACODE", "POSTCODE", "RUNCOMP"};
-  std::array<int, 6> col;
+  static constexpr std::array<std::string_view, 7> kColumns = {"NUM",      "PROVINCE", "CITY",      "AREACODE",
+                                                               "POSTCODE", "RUNCOMP",  "UPDATEDATE"};
+  constexpr std::size_t kDateColumn = 6;
+  std::array<int, 7> col;
   col.fill(-1);
   for (std::size_t c = 0; c < kColumns.size(); ++c)
     for (std::size_t h = 0; h < fields.size(); ++h)
@@ -387,26 +498,48 @@ ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view source) {
       }
   if (col[0] < 0) Fail(source, Line(line), "the header row has no NUM column");
 
-  ParsedSource out;
+  ParsedSource& out = scan.facts;
+  out.carriesDate = col[kDateColumn] >= 0;
   PrefixSet seen;
-  auto get = [&](std::size_t c) -> std::string {
+  auto get = [&](std::size_t c) -> std::string_view {
     int k = col[c];
     if (k < 0 || static_cast<std::size_t>(k) >= fields.size()) return {};
-    return std::move(fields[static_cast<std::size_t>(k)]);
+    return fields[static_cast<std::size_t>(k)];
   };
   while (reader.Next(fields, line)) {
     if (BlankRecord(fields)) continue;
-    std::string raw = get(0);
-    std::string_view num = TrimCtl(raw);
+    std::string_view num = TrimCtl(get(0));
     std::uint32_t key;
     if (!SevenDigits(num, key))
       Fail(source, Line(line), "NUM \"" + Excerpt(num) + "\" is not a seven-digit prefix");
+    if (out.carriesDate) {
+      const std::string_view date = TrimCtl(get(kDateColumn));
+      if (date > out.date) out.date = date;
+    }
     if (!seen.Insert(key)) {
       ++out.duplicates;
       continue;
     }
-    out.rows.push_back({std::string(num), get(1), get(2), get(3), get(4), get(5)});
+    scan.rows.push_back({key, scan.places.Intern({get(1), get(2), get(3), get(4), get(5)})});
   }
+}
+
+}  // namespace
+
+ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view source) {
+  ParsedSource out;
+  PlaceTable places;
+  std::vector<PrefixRow> rows;
+  std::string text = DecodeText(bytes);
+  ScanLocationCsv(
+      [&](std::string& piece) {
+        if (text.empty()) return false;
+        piece.swap(text);
+        text.clear();
+        return true;
+      },
+      source, {out, places, rows});
+  ExpandRows(out, places, rows);
   return out;
 }
 
@@ -462,12 +595,18 @@ constexpr std::size_t kRowsPerReport = 8192;
 
 // rowsWritten is called every kRowsPerReport rows and once more before the
 // rename; whatever it throws leaves the target as it was.
-void WriteDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
-                   std::string_view date, const std::function<void(std::size_t)>& rowsWritten,
-                   const std::function<void()>& onWait) {
+// beforeWrite runs once the lock is held, so that what it learns of the
+// target stays true until the new file replaces it.
+// rowAt fills the six columns of row i, valid until the next call.
+using RowAt = std::function<void(std::size_t i, std::array<std::string_view, 6>& columns)>;
+
+void WriteDatabase(const std::filesystem::path& path, std::size_t rowCount, const RowAt& rowAt, std::string_view date,
+                   const std::function<void(std::size_t)>& rowsWritten, const std::function<void()>& onWait,
+                   const std::function<void()>& beforeWrite = {}) {
   // Held until the snapshot beside the database is written too, so that
   // the two always come from the same import.
   FileLock lock(path, onWait);
+  if (beforeWrite) beforeWrite();
   AtomicFile file(path);
   {
     Sqlite db(file.TempPath());
@@ -479,15 +618,11 @@ void WriteDatabase(const std::filesystem::path& path, const std::vector<Location
             "POSTCODE TEXT, RUNCOMP TEXT);"
             "CREATE TABLE UPDATEDATE(UPDATEDATE TEXT);");
     db.Prepare("INSERT INTO T_L_MOBILEDB VALUES(?,?,?,?,?,?)");
-    std::size_t written = 0;
-    for (const auto& r : rows) {
-      if (rowsWritten && written++ % kRowsPerReport == 0) rowsWritten(written - 1);
-      db.Bind(1, r.num);
-      db.Bind(2, r.province);
-      db.Bind(3, r.city);
-      db.Bind(4, r.areaCode);
-      db.Bind(5, r.postCode);
-      db.Bind(6, r.runComp);
+    std::array<std::string_view, 6> columns;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      if (rowsWritten && i % kRowsPerReport == 0) rowsWritten(i);
+      rowAt(i, columns);
+      for (int c = 0; c < 6; ++c) db.Bind(c + 1, columns[static_cast<std::size_t>(c)]);
       db.Step();
     }
     if (!date.empty()) {
@@ -498,36 +633,73 @@ void WriteDatabase(const std::filesystem::path& path, const std::vector<Location
     db.Exec("COMMIT;");
     db.Close();
   }
-  if (rowsWritten) rowsWritten(rows.size());
+  if (rowsWritten) rowsWritten(rowCount);
   file.Commit();
   WriteLocationSnapshot(path);
+}
+
+// The rows of the database at path; 0 when there is none or it cannot be
+// read, since replacing such a file loses nothing.
+std::size_t RowsIn(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return 0;
+  try {
+    DBConnection c;
+    c.Open(path);
+    const ResultSet r = ResultSet::Run(c.Handle(), "select count(*) from T_L_MOBILEDB");
+    if (r.RowCount() != 1 || r.ColumnCount() != 1) return 0;
+    return static_cast<std::size_t>(std::stoull(std::string(r.Value(0, 0))));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// Every source was sound and none gave a row: a phone.dat cut where its
+// index begins, or a table with its header alone. Writing that would leave
+// every number unknown.
+std::string NothingToImport(const std::vector<SourceSummary>& sources) {
+  std::string msg;
+  for (const auto& s : sources) {
+    if (!msg.empty()) msg += "; ";
+    msg += s.name + (s.kind == SourceKind::PhoneDat ? ": the index has no entries" : ": no rows below the header");
+  }
+  return msg + "; nothing to import, the database is left as it was";
 }
 
 }  // namespace
 
 void WriteLocationDatabase(const std::filesystem::path& path, const std::vector<LocationRow>& rows,
                            std::string_view date, const std::function<void()>& onWait) {
-  WriteDatabase(path, rows, date, {}, onWait);
+  WriteDatabase(
+      path, rows.size(),
+      [&](std::size_t i, std::array<std::string_view, 6>& c) {
+        const LocationRow& r = rows[i];
+        c = {r.num, r.province, r.city, r.areaCode, r.postCode, r.runComp};
+      },
+      date, {}, onWait);
 }
 
-std::string FormatLocationCsv(const std::vector<LocationRow>& rows) {
-  std::string out = "\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n";
-  out.reserve(out.size() + rows.size() * 64);
+std::string FormatLocationCsv(const std::vector<LocationRow>& rows, std::string_view date) {
+  std::string out = "\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP,UPDATEDATE\r\n";
+  std::string dateField;
+  AppendCsvField(dateField, date);
+  out.reserve(out.size() + rows.size() * (64 + dateField.size()));
   for (const auto& r : rows) {
     AppendCsvField(out, r.num);
     for (const std::string* f : {&r.province, &r.city, &r.areaCode, &r.postCode, &r.runComp}) {
       out += ',';
       AppendCsvField(out, *f);
     }
+    out += ',';
+    out += dateField;
     out += "\r\n";
   }
   return out;
 }
 
-ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources,
-                                 const std::filesystem::path& out,
-                                 const std::optional<std::string>& dateOverride,
-                                 const ImportProgress& progress, const std::function<void()>& onWait) {
+ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& out,
+                                 const std::optional<std::string>& dateOverride, const ImportProgress& progress,
+                                 const std::function<void()>& onWait, const ShrinkCheck& shrink) {
   // Shares of the time a full-size phone.dat takes: reading and parsing,
   // merging, writing the rows; the rest is the commit and the snapshot,
   // after which no report comes. The sources' sizes divide the first.
@@ -546,20 +718,45 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
   report(0);
 
   ImportSummary summary;
-  std::vector<ParsedSource> parsed;
-  parsed.reserve(sources.size());
+  // One table of places for all sources: a place they share is held once.
+  PlaceTable places;
+  std::vector<std::vector<PrefixRow>> keyed;
+  keyed.reserve(sources.size());
   std::string newestFileDate;
+  bool carriesDate = false;
   for (const auto& path : sources) {
     SourceSummary s;
     s.name = path.string();
+    ParsedSource p;
+    keyed.emplace_back();
+    const Scan scan{p, places, keyed.back()};
     {
-      const std::string bytes = ReadInputFile(path, kMaxSourceBytes);
-      s.kind = DetectSourceKind(bytes, s.name);
-      parsed.push_back(s.kind == SourceKind::PhoneDat ? ParsePhoneDat(bytes, s.name)
-                                                      : ParseLocationCsv(bytes, s.name));
+      // Read in pieces, never whole: a source may repeat its prefixes any
+      // number of times.
+      InputFile file(path);
+      if (file.Size() > kMaxSourceBytes) throw InputFileError(path, InputFailure::TooBig, EFBIG, kMaxSourceBytes);
+      std::string buffer;
+      const ReadBytes read = [&](std::uint64_t at, std::size_t n) -> std::string_view {
+        buffer.resize(n);
+        std::size_t got = 0;
+        while (got < n) {
+          const std::int64_t r = os::ReadAt(file.Fd(), buffer.data() + got, n - got, at + got);
+          if (r < 0) throw InputFileError(path, InputFailure::Other, errno);
+          if (r == 0) break;
+          got += static_cast<std::size_t>(r);
+        }
+        buffer.resize(got);
+        return buffer;
+      };
+      s.kind = KindOf(read(0, kDatHeader), file.Size(), s.name);
+      if (s.kind == SourceKind::PhoneDat) {
+        ScanPhoneDat(file.Size(), read, s.name, scan);
+      } else {
+        SourceText text(path, kMaxSourceBytes);
+        ScanLocationCsv([&](std::string& piece) { return text.Next(piece); }, s.name, scan);
+      }
     }
-    const ParsedSource& p = parsed.back();
-    s.rowsRead = p.rows.size() + p.duplicates;
+    s.rowsRead = keyed.back().size() + p.duplicates;
     s.duplicates = p.duplicates;
     s.skipped = p.skipped;
     s.skippedAt = p.skippedAt;
@@ -567,6 +764,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
     s.unknownCardTypes = p.unknownCardTypes;
     s.date = p.date;
     summary.date = std::max(summary.date, p.date);
+    carriesDate = carriesDate || p.carriesDate || !p.date.empty();
     newestFileDate = std::max(newestFileDate, FileDate(path));
     summary.sources.push_back(std::move(s));
     bytesRead += sizes[summary.sources.size() - 1];
@@ -574,16 +772,29 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
                       : kReading * static_cast<double>(summary.sources.size()) / static_cast<double>(sources.size()));
   }
   if (dateOverride) summary.date = *dateOverride;
-  else if (summary.date.empty()) summary.date = newestFileDate;
+  else if (!carriesDate) summary.date = newestFileDate;
 
-  MergedRows merged = MergeSources(parsed);
-  summary.rowsWritten = merged.rows.size();
-  summary.replaced = merged.replaced;
+  const std::vector<PrefixRow> merged = MergePrefixRows(keyed, summary.replaced);
+  if (merged.empty()) throw ImportError(NothingToImport(summary.sources));
+  summary.rowsWritten = merged.size();
   report(kReading + kMerging);
-  const double rowCount = static_cast<double>(std::max<std::size_t>(merged.rows.size(), 1));
-  WriteDatabase(out, merged.rows, summary.date, [&](std::size_t written) {
-    report(kReading + kMerging + kWriting * static_cast<double>(written) / rowCount);
-  }, onWait);
+  const double rowCount = static_cast<double>(std::max<std::size_t>(merged.size(), 1));
+  auto checkShrink = [&] {
+    if (!shrink) return;
+    const std::size_t before = RowsIn(out);
+    if (merged.size() * 2 < before && !shrink(before, merged.size())) throw ImportShrinkRefused(before, merged.size());
+  };
+  std::string num;
+  WriteDatabase(
+      out, merged.size(),
+      [&](std::size_t i, std::array<std::string_view, 6>& c) {
+        num = PrefixText(merged[i].key);
+        const PlaceFields f = places.Fields(merged[i].place);
+        c = {num, f.province, f.city, f.areaCode, f.postCode, f.runComp};
+      },
+      summary.date,
+      [&](std::size_t written) { report(kReading + kMerging + kWriting * static_cast<double>(written) / rowCount); },
+      onWait, checkShrink);
   return summary;
 }
 

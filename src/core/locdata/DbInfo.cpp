@@ -21,6 +21,21 @@ ResultSet ReadTable(DBConnection& c, const std::filesystem::path& db) {
   return r;
 }
 
+// False when the database has no date.
+bool ReadDate(DBConnection& c, std::string& date) {
+  try {
+    ResultSet d = ResultSet::Run(c.Handle(), "select * from UPDATEDATE");
+    int col = d.FieldIndex("UPDATEDATE");
+    if (d.RowCount() > 0 && col >= 0) {
+      date = std::string(d.Value(0, static_cast<std::size_t>(col)));
+      return true;
+    }
+  } catch (const DatabaseError&) {
+    // A database without the date table still serves lookups.
+  }
+  return false;
+}
+
 }  // namespace
 
 DatabaseInfo ReadDatabaseInfo(const std::filesystem::path& db) {
@@ -28,17 +43,7 @@ DatabaseInfo ReadDatabaseInfo(const std::filesystem::path& db) {
   const ResultSet r = ReadTable(c, db);
   DatabaseInfo info;
   info.rows = r.RowCount();
-
-  try {
-    ResultSet d = ResultSet::Run(c.Handle(), "select * from UPDATEDATE");
-    int col = d.FieldIndex("UPDATEDATE");
-    if (d.RowCount() > 0 && col >= 0) {
-      info.hasDate = true;
-      info.date = std::string(d.Value(0, static_cast<std::size_t>(col)));
-    }
-  } catch (const DatabaseError&) {
-    // A database without the date table still serves lookups.
-  }
+  info.hasDate = ReadDate(c, info.date);
 
   const auto numCol = static_cast<std::size_t>(r.FieldIndex("NUM"));
   const int typeCol = r.FieldIndex("RUNCOMP");
@@ -75,6 +80,14 @@ DatabaseInfo ReadDatabaseInfo(const std::filesystem::path& db) {
   std::stable_sort(info.cardTypes.begin(), info.cardTypes.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   return info;
+}
+
+std::string ReadDatabaseDate(const std::filesystem::path& db) {
+  DBConnection c;
+  c.Open(db);
+  std::string date;
+  ReadDate(c, date);
+  return date;
 }
 
 std::vector<LocationRow> ReadLocationRows(const std::filesystem::path& db) {

@@ -32,6 +32,10 @@ struct DatabaseInfo {
 // opened or has no T_L_MOBILEDB table with a NUM column.
 DatabaseInfo ReadDatabaseInfo(const std::filesystem::path& db);
 
+// The first UPDATEDATE row; empty when there is none. Throws DatabaseError
+// when the database cannot be opened.
+std::string ReadDatabaseDate(const std::filesystem::path& db);
+
 // All rows of T_L_MOBILEDB ordered by NUM (rows with equal NUM in table
 // order); missing columns read as empty. Throws DatabaseError.
 std::vector<LocationRow> ReadLocationRows(const std::filesystem::path& db);

@@ -14,7 +14,20 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
   return std::filesystem::equivalent(a, b, ec);
 }
 
+std::string OwnDatabaseFailed(const std::filesystem::path& db, const std::exception& e) {
+  std::string reason;
+  if (const auto* input = dynamic_cast<const InputFileError*>(&e)) reason = input->Reason();
+  else reason = std::string(kDatabaseDamaged) + "（" + e.what() + "）";
+  return std::string(kDatabaseLoadFailed) + "\r\n" + db.string() + "：" + reason + "\r\n" + kRemoveOwnDatabase;
+}
+
 }  // namespace
+
+bool IsUsersOwnDatabase(const std::filesystem::path& db, const std::filesystem::path& appDir) {
+  const AppFolders folders = FoldersOf(appDir);
+  return folders.mode == FolderMode::Installed && db.filename() == kDatabaseFile &&
+         SameFolder(db.parent_path(), folders.data);
+}
 
 std::filesystem::path DatabaseIn(const std::filesystem::path& appDir) {
   const AppFolders folders = FoldersOf(appDir);
@@ -89,8 +102,16 @@ bool AppCore::ReadLocations(LocationTable& Locations) {
     }
     if (BeforeSnapshotSave) BeforeSnapshotSave();
     if (UseCache && Locations.IsOpen()) cache.Save(*image, Locations);
-  } catch (const std::exception&) {
-    reporter_->ShowErrorBox(kDatabaseLoadFailed, "错误");
+  } catch (const std::exception& e) {
+    DBErrorText = e.what();
+    if (!IsUsersOwnDatabase(DatabasePath, appDir_)) {
+      reporter_->ShowErrorBox(kDatabaseLoadFailed, "错误");
+      return false;
+    }
+    // The user made this file and can undo it; the shipped data is still
+    // there to fall back to.
+    LogQuietly(DBErrorText);
+    reporter_->ShowErrorBox(OwnDatabaseFailed(DatabasePath, e), "错误");
     return false;
   }
   return Locations.IsOpen();

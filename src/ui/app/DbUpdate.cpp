@@ -15,6 +15,7 @@
 #include "ui/app/F_Main.h"
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"
+#include "ui/frame/MessageBoxes.h"
 #include "ui/lists/InputFiles.h"
 #include "core/locdata/DbImport.h"
 #include "core/results/Relookup.h"
@@ -22,10 +23,12 @@
 namespace phoneloc::ui {
 
 struct DbUpdater::Outcome {
-  enum class Kind { Installed, Cancelled, Failed } kind = Kind::Failed;
+  enum class Kind { Installed, Cancelled, Failed, Shrinks } kind = Kind::Failed;
   std::string message;
   phoneloc::ImportSummary summary;
+  std::vector<std::filesystem::path> sources;
   std::filesystem::path target;
+  std::size_t rowsBefore = 0, rowsAfter = 0;  // for Shrinks
 };
 
 namespace {
@@ -91,8 +94,10 @@ void DbUpdater::Import(const QStringList& files) {
   for (const QString& f : ordered) sources.emplace_back(ToCorePath(f));
   // An installed copy leaves the database it ships alone: the import goes
   // to the user's data folder and is read from there on.
-  const std::filesystem::path target = phoneloc::ImportTargetIn(window_.AppDir());
+  Run(std::move(sources), phoneloc::ImportTargetIn(window_.AppDir()), false);
+}
 
+void DbUpdater::Run(std::vector<std::filesystem::path> sources, std::filesystem::path target, bool allowShrink) {
   SetBusy(true);
   proDbImport->setValue(0);
   lblDbImport->setText(QStringLiteral("正在更新号码库"));
@@ -101,21 +106,29 @@ void DbUpdater::Import(const QStringList& files) {
 
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   auto lastShown = std::make_shared<std::atomic<int>>(-1);
-  worker_ = std::thread([this, sources, target, cancel = cancel_, lastShown, hook = hook_] {
+  worker_ = std::thread([this, sources, target, allowShrink, cancel = cancel_, lastShown, hook = hook_] {
     auto outcome = std::make_shared<Outcome>();
+    outcome->sources = sources;
     outcome->target = target;
     try {
-      outcome->summary = phoneloc::ImportLocationData(sources, target, std::nullopt, [&](double done) {
+      const auto progress = [&](double done) {
         if (hook) hook();
         const int permille = std::clamp(static_cast<int>(done * kPermille), 0, kPermille);
         // Only steps the bar shows are posted.
         if (lastShown->exchange(permille) != permille)
           QMetaObject::invokeMethod(this, [this, permille] { ShowProgress(permille); }, Qt::QueuedConnection);
         return !*cancel;
-      });
+      };
+      const auto shrink = [allowShrink](std::size_t, std::size_t) { return allowShrink; };
+      outcome->summary = phoneloc::ImportLocationData(sources, target, std::nullopt, progress, {}, shrink);
       outcome->kind = Outcome::Kind::Installed;
     } catch (const phoneloc::ImportCancelled&) {
       outcome->kind = Outcome::Kind::Cancelled;
+    } catch (const phoneloc::ImportShrinkRefused& e) {
+      // The worker cannot ask; the window asks, and a yes imports again.
+      outcome->kind = Outcome::Kind::Shrinks;
+      outcome->rowsBefore = e.rowsBefore;
+      outcome->rowsAfter = e.rowsAfter;
     } catch (const std::exception& e) {
       outcome->message = e.what();
     } catch (...) {
@@ -190,6 +203,17 @@ void DbUpdater::Conclude() {
       reports.ShowErrorBox(std::string(kDbUpdateFailed) + "\r\n" + outcome->message, "错误");
       emit importEnded(false);
       return;
+    case Outcome::Kind::Shrinks: {
+      const QString question = QStringLiteral(
+                                   "新号码库只有 %1 条号码段，不到现有号码库（%2 条）的一半，"
+                                   "可能是文件不完整。\r\n仍要替换现有号码库吗？")
+                                   .arg(outcome->rowsAfter)
+                                   .arg(outcome->rowsBefore);
+      if (MessageBoxes::Ask(&window_, question, QStringLiteral("提示")))
+        return Run(outcome->sources, outcome->target, true);
+      emit importEnded(false);
+      return;
+    }
   }
 }
 

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -56,6 +58,10 @@ class DbUpdater : public QObject {
 
  private:
   struct Outcome;
+  // allowShrink: the user agreed to a database with less than half the
+  // rows of the one it replaces; otherwise such an import stops unwritten
+  // and asks.
+  void Run(std::vector<std::filesystem::path> sources, std::filesystem::path target, bool allowShrink);
   void ShowProgress(int permille);
   void WorkerDone(const std::shared_ptr<Outcome>& outcome);
   void Conclude();

@@ -23,6 +23,7 @@
 #include "core/base/Reporter.h"
 #include "core/lookup/DBPkg.h"
 #include "core/locdata/DbInfo.h"
+#include "core/locdata/SourceText.h"
 #include "core/lookup/LocationDatabase.h"
 #include "support/TempDir.h"
 
@@ -151,6 +152,25 @@ TEST(PhoneDatTest, DuplicatePrefixKeepsTheFirstAndIsCounted) {
   ASSERT_EQ(s.rows.size(), 2u);
   EXPECT_EQ(s.rows[0].city, "北京");
   EXPECT_EQ(s.duplicates, 2u);
+}
+
+// Postcodes that went through a number column somewhere lost their
+// leading zeros; anything that is not such a number stays as it is.
+TEST(PhoneDatTest, ShortPostcodesGetTheirLeadingZerosBack) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"63000", "063000"},    {"53000", "053000"},  {"14000", "014000"},
+      {"7", "000007"},        {"100000", "100000"}, {"", ""},
+      {"1000000", "1000000"}, {"6300a", "6300a"},   {" 63000", " 63000"},
+  };
+  std::vector<std::string> records;
+  std::vector<DatEntry> entries;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    records.push_back("河北|唐山|" + cases[i].first + "|0315");
+    entries.push_back({static_cast<std::uint32_t>(1300000 + i), i, 1});
+  }
+  ParsedSource s = ParsePhoneDat(MakeDat("2210", records, entries).bytes, "zip.dat");
+  ASSERT_EQ(s.rows.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(s.rows[i].postCode, cases[i].second) << cases[i].first;
 }
 
 TEST(PhoneDatTest, AnEmptyIndexGivesNoRows) {
@@ -426,6 +446,28 @@ TEST(LocationCsvTest, ReadsTheCommonShapes) {
   }
 }
 
+// An UPDATEDATE column (what the table's export writes) carries the date:
+// its newest value, or "none" when every cell is empty.
+TEST(LocationCsvTest, AnUpdateDateColumnCarriesTheDate) {
+  struct Case {
+    const char* csv;
+    std::string date;
+    bool carries;
+  };
+  const std::vector<Case> cases = {
+      {"NUM,CITY\n1380013,a\n", "", false},
+      {"NUM,UPDATEDATE\n1380013,2022-10\n1380014,2022-10\n", "2022-10", true},
+      {"updatedate,NUM\n 2021-01 ,1380013\n2023-05,1380014\n,1380015\n", "2023-05", true},
+      {"NUM,UPDATEDATE\n1380013,\n1380014,\n", "", true},
+      {"NUM,UPDATEDATE\n1380013,2020-02\n1380013,2024-04\n", "2024-04", true},
+  };
+  for (const auto& c : cases) {
+    ParsedSource s = ParseLocationCsv(c.csv, "d.csv");
+    EXPECT_EQ(s.date, c.date) << c.csv;
+    EXPECT_EQ(s.carriesDate, c.carries) << c.csv;
+  }
+}
+
 TEST(LocationCsvTest, DuplicatePrefixKeepsTheFirst) {
   ParsedSource s = ParseLocationCsv("NUM,CITY\n1380013,a\n1380014,b\n1380013,c\n1380013,d\n", "d.csv");
   ASSERT_EQ(s.rows.size(), 2u);
@@ -460,8 +502,9 @@ TEST(LocationCsvTest, FormattedTableReadsBackUnchanged) {
       {"1380014", "say \"hi\"", "two\r\nlines", " 010 ", "x\ny", "中国联通虚拟运营商"},
   };
   std::string csv = FormatLocationCsv(rows);
-  EXPECT_EQ(csv.rfind("\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP\r\n1300000,,,,,\r\n", 0), 0u);
-  EXPECT_NE(csv.find("1380013,北京,\"北京, 东城\",010,100000,中国移动\r\n"), std::string::npos);
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBFNUM,PROVINCE,CITY,AREACODE,POSTCODE,RUNCOMP,UPDATEDATE\r\n1300000,,,,,,\r\n", 0),
+            0u);
+  EXPECT_NE(csv.find("1380013,北京,\"北京, 东城\",010,100000,中国移动,\r\n"), std::string::npos);
   EXPECT_EQ(ParseLocationCsv(csv, "x.csv").rows, rows);
 }
 
@@ -620,6 +663,11 @@ TEST(ImportTest, DateComesFromTheOptionThenTheSourcesThenTheFiles) {
   test::WriteFile(dir / "none.dat", MakeDat(std::string(4, '\0'), kRecords, {{1380015, 0, 1}}).bytes);
   test::WriteFile(dir / "a.csv", "NUM\n1380016\n");
   test::WriteFile(dir / "b.csv", "NUM\n1380017\n");
+  // A table the program exported keeps its database's date, "none" included.
+  test::WriteFile(dir / "dated.csv", FormatLocationCsv({Row("1380018")}, "2021-05"));
+  test::WriteFile(dir / "undated.csv", FormatLocationCsv({Row("1380019")}, ""));
+  SetModified(dir / "dated.csv", 1710504000);
+  SetModified(dir / "undated.csv", 1710504000);
   // Noon UTC keeps the calendar day the same in every time zone.
   SetModified(dir / "a.csv", 1710504000);  // 2024-03-15
   SetModified(dir / "b.csv", 1710504000 - 40 * 86400);
@@ -631,12 +679,11 @@ TEST(ImportTest, DateComesFromTheOptionThenTheSourcesThenTheFiles) {
     std::string date;
   };
   const std::vector<Case> cases = {
-      {{"old.dat"}, std::nullopt, "2022-10"},
-      {{"new.dat", "old.dat"}, std::nullopt, "2023-01"},
-      {{"old.dat", "a.csv"}, std::nullopt, "2022-10"},
-      {{"old.dat"}, "2024-07-01", "2024-07-01"},
-      {{"b.csv", "a.csv"}, std::nullopt, "2024-03-15"},
-      {{"none.dat", "b.csv"}, std::nullopt, "2024-02-04"},
+      {{"old.dat"}, std::nullopt, "2022-10"},           {{"new.dat", "old.dat"}, std::nullopt, "2023-01"},
+      {{"old.dat", "a.csv"}, std::nullopt, "2022-10"},  {{"old.dat"}, "2024-07-01", "2024-07-01"},
+      {{"b.csv", "a.csv"}, std::nullopt, "2024-03-15"}, {{"none.dat", "b.csv"}, std::nullopt, "2024-02-04"},
+      {{"dated.csv"}, std::nullopt, "2021-05"},         {{"undated.csv"}, std::nullopt, ""},
+      {{"undated.csv", "b.csv"}, std::nullopt, ""},     {{"old.dat", "undated.csv"}, std::nullopt, "2022-10"},
   };
   for (const auto& c : cases) {
     std::vector<std::filesystem::path> paths;
@@ -695,6 +742,141 @@ TEST(ImportTest, ProgressRisesToTheEndAndACancelAtAnyReportLeavesTheTargetAsItWa
     EXPECT_EQ(seen, stopAt + 1);
     EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << stopAt;
     EXPECT_EQ(Listing(dir.path()), listing) << stopAt;
+  }
+}
+
+// A phone.dat cut where its index begins, a bare header or a table with
+// its header alone give no row: the import fails and the database stays.
+TEST(ImportTest, SourcesThatGiveNoRowFailAndLeaveTheDatabase) {
+  TempDir dir;
+  const Dat sample = SampleDat();
+  test::WriteFile(dir / "noindex.dat", sample.bytes.substr(0, sample.indexAt));
+  std::string header(8, '\0');
+  PutLe32(header, 4, 8);
+  test::WriteFile(dir / "header.dat", "2210" + header.substr(4));
+  test::WriteFile(dir / "head.csv", "NUM,PROVINCE,CITY\r\n");
+  test::WriteFile(dir / "blank.csv", "NUM\n\n,\n");
+  WriteLocationDatabase(dir / "Data.mdb", {Row("1380013", "old")}, "2020-01");
+  const std::string before = test::ReadFile(dir / "Data.mdb");
+  const auto listing = Listing(dir.path());
+
+  const std::vector<std::vector<std::string>> cases = {
+      {"noindex.dat"}, {"header.dat"}, {"head.csv"}, {"blank.csv"}, {"head.csv", "noindex.dat"}};
+  for (const auto& c : cases) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& name : c) paths.push_back(dir / name);
+    const std::string msg = ErrorOf([&] { ImportLocationData(paths, dir / "Data.mdb", std::nullopt); });
+    for (const auto& name : c) EXPECT_NE(msg.find((dir / name).string()), std::string::npos) << msg;
+    EXPECT_NE(msg.find("nothing to import"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
+    EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << c[0];
+    EXPECT_EQ(Listing(dir.path()), listing) << c[0];
+  }
+}
+
+// Replacing a database by one with less than half its rows is asked first;
+// a no leaves it as it was. Nothing there to lose is not asked about.
+TEST(ImportTest, ADatabaseShrinkingBelowHalfIsAskedAbout) {
+  TempDir dir;
+  auto rowsCsv = [](int n) {
+    std::string csv = "NUM\n";
+    for (int k = 0; k < n; ++k) csv += std::to_string(1300000 + k) + "\n";
+    return csv;
+  };
+  struct Case {
+    int before;  // rows of the existing database; -1 none, -2 a file that is no database
+    int after;
+    bool asked;
+  };
+  const std::vector<Case> cases = {
+      {10, 4, true}, {10, 5, false}, {10, 10, false}, {3, 1, true}, {1, 1, false}, {-1, 1, false}, {-2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
+    const auto db = dir / "Data.mdb";
+    std::filesystem::remove(db);
+    std::filesystem::remove(dir / "Data.mdb.cache");
+    if (c.before == -2) test::WriteFile(db, std::string(4096, 'x'));
+    if (c.before > 0) {
+      std::vector<LocationRow> rows;
+      for (int k = 0; k < c.before; ++k) rows.push_back(Row(std::to_string(1500000 + k)));
+      WriteLocationDatabase(db, rows, "2020-01");
+    }
+    test::WriteFile(dir / "new.csv", rowsCsv(c.after));
+    const std::string before = c.before == -1 ? std::string() : test::ReadFile(db);
+
+    std::vector<std::pair<std::size_t, std::size_t>> asked;
+    auto refuse = [&](std::size_t b, std::size_t a) {
+      asked.emplace_back(b, a);
+      return false;
+    };
+    if (c.asked) {
+      try {
+        ImportLocationData({dir / "new.csv"}, db, std::nullopt, {}, {}, refuse);
+        ADD_FAILURE() << "no refusal";
+      } catch (const ImportShrinkRefused& e) {
+        EXPECT_EQ(e.rowsBefore, static_cast<std::size_t>(c.before));
+        EXPECT_EQ(e.rowsAfter, static_cast<std::size_t>(c.after));
+      }
+      EXPECT_EQ(test::ReadFile(db), before);
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], std::make_pair(static_cast<std::size_t>(c.before), static_cast<std::size_t>(c.after)));
+      // Agreed to, it replaces the database.
+      ImportLocationData({dir / "new.csv"}, db, std::nullopt, {}, {}, [](std::size_t, std::size_t) { return true; });
+    } else {
+      ImportLocationData({dir / "new.csv"}, db, std::nullopt, {}, {}, refuse);
+      EXPECT_TRUE(asked.empty());
+    }
+    EXPECT_EQ(ReadDatabaseInfo(db).rows, static_cast<std::size_t>(c.after));
+  }
+}
+
+// Sources are read in pieces of about a megabyte; tables larger than that,
+// in every encoding and with a quoted field running over a piece's end,
+// read as the whole file does.
+TEST(ImportTest, TablesReadInPiecesGiveWhatTheWholeFileGives) {
+  TempDir dir;
+  // Rows of about 40 bytes, numbered from first; line is a row's text.
+  auto rows = [](std::size_t first, std::size_t count, const std::string& city, const char* eol) {
+    std::string t;
+    for (std::size_t k = first; k < first + count; ++k)
+      t += std::to_string(1300000 + k) + ",江苏," + city + std::to_string(k % 97) + ",0519,213000" + eol;
+    return t;
+  };
+  const std::string head = "NUM,PROVINCE,CITY,AREACODE,POSTCODE\n";
+  const std::string body = rows(0, 36000, "常州", "\n");
+  std::string quoted = head + rows(0, 25000, "常州", "\n") + "1399999,\"";
+  for (int i = 0; i < 30000; ++i) quoted += "多行\r\n";
+  quoted += "\",x\n" + rows(25000, 5000, "常州", "\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", head + body},
+      {"UTF-8 with BOM, CR LF", "\xEF\xBB\xBF" + head + rows(0, 36000, "常州", "\r\n")},
+      {"GBK", Utf8ToGbk(head + body)},
+      {"ASCII for a megabyte, then GBK", head + rows(0, 36000, "x", "\n") + Utf8ToGbk(rows(36000, 10, "常州", "\n"))},
+      {"UTF-8 and GBK lines", head + body + Utf8ToGbk(rows(36000, 10, "淮安", "\n")) + rows(36010, 10, "无锡", "\n")},
+      {"UTF-16 with BOM", Utf16Le(head + rows(0, 36000, "常州", "\r\n"))},
+      {"a quoted field over the end of a piece", quoted},
+      {"no line break at the end", head + body + "1399998,江苏,末行,0519,213000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.bytes.size(), 1u << 20);
+    test::WriteFile(dir / "big.csv", c.bytes);
+    std::string pieces;
+    std::size_t count = 0;
+    SourceText text(dir / "big.csv", 1u << 30);
+    for (std::string piece; text.Next(piece); ++count) pieces += piece;
+    EXPECT_GT(count, 1u);
+    EXPECT_EQ(pieces, DecodeText(c.bytes));
+
+    std::vector<LocationRow> want = ParseLocationCsv(c.bytes, "big.csv").rows;
+    std::sort(want.begin(), want.end(), [](const LocationRow& a, const LocationRow& b) { return a.num < b.num; });
+    ImportLocationData({dir / "big.csv"}, dir / "out.mdb", std::nullopt);
+    EXPECT_TRUE(ReadLocationRows(dir / "out.mdb") == want);
   }
 }
 

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "core/base/Config.h"
 #include "core/base/IniFile.h"
 #include "core/lookup/LocationCache.h"
 
+#include "support/InstalledApp.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 #include "support/Messages.h"
@@ -91,6 +93,73 @@ TEST_F(LocationDatabaseTest, AFileThatIsNotADatabaseFailsToOpen) {
   Start();
   ASSERT_EQ(reporter_.boxes.size(), 1u);
   EXPECT_FALSE(core_->Locations().IsOpen());
+}
+
+// A database the user imported into an installed copy and that can no
+// longer be read says why, goes to the log, and tells the way back to the
+// shipped data; the shipped database's failure keeps its one line.
+TEST_F(LocationDatabaseTest, ADamagedOwnDatabaseGivesTheReasonAndTheWayBack) {
+  test::InstalledApp installed(dir_.path());
+  const std::filesystem::path& app = installed.App();
+  const AppFolders folders = installed.Folders();
+  const std::filesystem::path own = installed.OwnDatabase();
+  std::vector<test::LocRow> many;
+  for (int k = 0; k < 3000; ++k)
+    many.push_back({std::to_string(1300000 + k), "江苏", "常州", "0519", "213000", "中国移动"});
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;  // in the box
+  };
+  const std::vector<Case> cases = {
+      {"not SQLite", [&] { test::WriteFile(own, std::string(4096, 'x')); }, "文件已损坏或不是号码库"},
+      {"truncated",
+       [&] {
+         test::MakeTestDatabase(own, many, "2026-12-01");
+         std::filesystem::resize_file(own, std::filesystem::file_size(own) / 2);
+       },
+       "文件已损坏或不是号码库"},
+      {"a folder", [&] { std::filesystem::create_directories(own); }, "这是一个文件夹，不是文件。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folders.data);
+    std::filesystem::remove_all(folders.state);
+    std::filesystem::create_directories(folders.data);
+    c.make();
+    reporter_.boxes.clear();
+    AppCore core(app, reporter_);
+    ASSERT_EQ(core.DatabasePath, own);
+    core.InitGlobalObjects();
+    EXPECT_FALSE(core.LoadLocationDatabase());
+    ASSERT_EQ(reporter_.boxes.size(), 1u);
+    const std::string& box = reporter_.boxes[0].text;
+    EXPECT_EQ(box.rfind(texts::kDatabaseLoadFailed, 0), 0u) << box;
+    EXPECT_NE(box.find(own.string() + "：" + c.reason), std::string::npos) << box;
+    EXPECT_NE(box.find(kRemoveOwnDatabase), std::string::npos) << box;
+    EXPECT_FALSE(core.DBErrorText.empty());
+    const std::string log = ReadFile(folders.state / "ErrorLog.txt");
+    EXPECT_NE(log.find(core.DBErrorText), std::string::npos) << log;
+    EXPECT_NE(log.find(own.string()), std::string::npos) << log;
+
+    // Removing it does bring the shipped data back.
+    std::filesystem::remove_all(own);
+    reporter_.boxes.clear();
+    AppCore again(app, reporter_);
+    again.InitGlobalObjects();
+    EXPECT_TRUE(again.LoadLocationDatabase());
+    EXPECT_TRUE(reporter_.boxes.empty());
+  }
+
+  // The shipped database has no way back to offer.
+  reporter_.boxes.clear();
+  test::WriteFile(app / "Data.mdb", std::string(4096, 'x'));
+  AppCore shipped(app, reporter_);
+  shipped.InitGlobalObjects();
+  EXPECT_FALSE(shipped.LoadLocationDatabase());
+  ASSERT_EQ(reporter_.boxes.size(), 1u);
+  EXPECT_EQ(reporter_.boxes[0].text, texts::kDatabaseLoadFailed);
 }
 
 TEST_F(LocationDatabaseTest, MissingLocationTableIsOnlyLogged) {
