@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/workbook/SheetData.h"
 #include "core/workbook/XmlScanner.h"
@@ -43,20 +44,18 @@ class XmlHandler {
 
 class Archive {
  public:
-  explicit Archive(zip_t* z) : z_(z) {}
+  explicit Archive(zip_t* z);
   ~Archive() { zip_discard(z_); }
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
-  bool Has(const std::string& name) const {
-    return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0;
-  }
+  bool Has(const std::string& name) const { return Locate(name) >= 0; }
 
   void StartOver() { budget_ = kMaxInflated; }
 
   // The inflated size the zip gives for a part; 0 when it is missing.
   std::uint64_t PartSize(const std::string& name) const {
-    zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
+    zip_int64_t index = Locate(name);
     zip_stat_t st;
     zip_stat_init(&st);
     if (index < 0 || zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
@@ -72,9 +71,15 @@ class Archive {
   void Parse(const std::string& name, XmlHandler& handler, bool fast = false);
 
  private:
+  // The member a part name stands for, -1 for none. A zip may hold two
+  // members of one name; the last one is the part, as the spreadsheet
+  // programs and Python's zipfile read it. A name in another letter case
+  // is taken when there is none in the same.
+  zip_int64_t Locate(const std::string& name) const;
   void Scan(const std::string& name, const zip_stat_t& st, zip_uint64_t index, zip_file_t* f, XmlHandler& handler);
 
   zip_t* z_;
+  std::unordered_map<std::string, zip_uint64_t> exact_, folded_;
   std::uint64_t budget_ = kMaxInflated;
 };
 
