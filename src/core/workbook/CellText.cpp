@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <system_error>
 
 #include "core/workbook/SheetData.h"
 
@@ -189,7 +190,8 @@ class IsoText {
       while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
       if (i_ == point) return false;
     }
-    return std::from_chars(s_.data() + start, s_.data() + i_, v).ptr == s_.data() + i_;
+    const auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + i_, v);
+    return ec == std::errc() && end == s_.data() + i_;
   }
   // hh:mm[:ss[.f]], in seconds; 24:00:00 is the end of the day.
   bool Time(double& secs) {
@@ -286,15 +288,15 @@ std::size_t FormatIsoDate(std::string_view iso, char* out) {
   }
   // A time of day alone, or a duration: shown as the serial of that part
   // of a day (or of days) is.
-  IsoText time(iso);
+  IsoText part(iso);
   bool ok;
   if (iso.front() == 'P') {
-    ok = time.Duration(secs);
+    ok = part.Duration(secs);
   } else {
-    time.Take('T');
-    ok = time.Time(secs) && time.Zone();
+    part.Take('T');
+    ok = part.Time(secs) && part.Zone();
   }
-  if (!ok || !time.AtEnd() || !(secs < 2958466.0 * 86400)) return 0;
+  if (!ok || !part.AtEnd() || !(secs < 2958466.0 * 86400)) return 0;
   return FormatSerialSeconds(std::llround(secs), false, out);
 }
 
