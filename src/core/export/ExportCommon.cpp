@@ -133,7 +133,7 @@ std::vector<SheetPart> SheetsOf(std::span<const ExportSheet> sheets, std::size_t
   for (const ExportSheet& s : sheets) {
     if (!s.source || s.name.empty() || s.source->RowCount() > maxRows)
       throw std::invalid_argument("a sheet without rows, without a name or with more rows than a sheet holds");
-    // Excel refuses to open a workbook with two sheets of one name.
+    // Excel finds a workbook with two sheets of one name damaged.
     if (!keys.insert(CaselessKey(s.name)).second) throw std::invalid_argument("two sheets of one name");
     parts.push_back({s.name, s.source, 0, s.source->RowCount()});
   }
