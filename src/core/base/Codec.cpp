@@ -73,45 +73,21 @@ bool IsValidGbk(std::string_view s) {
   return true;
 }
 
+// The converters the text codec itself needs, which iconv always knows.
 class Iconv {
  public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  Iconv(const char* to, const char* from) : c_(to, from) {
+    if (!c_.Usable()) throw std::runtime_error("iconv_open failed");
   }
-  ~Iconv() { iconv_close(cd_); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  // Converts, replacing each byte that does not convert by `bad`.
   std::string Convert(std::string_view in, std::string_view bad) {
     std::string out;
     out.reserve(in.size() * 3 / 2 + 16);
-    char buf[16384];
-    char* src = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    while (left > 0) {
-      char* dst = buf;
-      std::size_t room = sizeof buf;
-      std::size_t r = iconv(cd_, &src, &left, &dst, &room);
-      out.append(buf, static_cast<std::size_t>(dst - buf));
-      if (r == static_cast<std::size_t>(-1)) {
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL: skip one byte.
-        out.append(bad);
-        ++src;
-        --left;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    char* dst = buf;
-    std::size_t room = sizeof buf;
-    iconv(cd_, nullptr, nullptr, &dst, &room);
-    out.append(buf, static_cast<std::size_t>(dst - buf));
+    c_.Append(out, in, bad);
     return out;
   }
 
  private:
-  iconv_t cd_;
+  TextConverter c_;
 };
 
 std::string DecodeUtf16(std::string_view s, bool bigEndian) {
@@ -240,6 +216,53 @@ std::string SanitizeUtf8(std::string_view s) {
 namespace {
 std::string GbkToUtf8IfValid(std::string_view b) { return IsValidGbk(b) ? GbkToUtf8(b) : std::string(b); }
 }  // namespace
+
+namespace {
+iconv_t Descriptor(void* cd) { return static_cast<iconv_t>(cd); }
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+}  // namespace
+
+TextConverter::TextConverter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+
+TextConverter::~TextConverter() {
+  if (Usable()) iconv_close(Descriptor(cd_));
+}
+
+bool TextConverter::Usable() const { return Descriptor(cd_) != kNoDescriptor; }
+
+void TextConverter::Append(std::string& out, std::string_view text, std::string_view bad) {
+  const iconv_t cd = Descriptor(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(text.data());
+  std::size_t left = text.size();
+  char buf[16384];
+  while (left > 0) {
+    char* dst = buf;
+    std::size_t room = sizeof buf;
+    const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // EILSEQ, or EINVAL for a character cut off at the end: the character
+    // held back so far comes first, then one byte is replaced.
+    Flush(out);
+    out.append(bad);
+    ++src;
+    --left;
+  }
+  Flush(out);
+}
+
+// Gives out what the converter holds and returns it to its initial state.
+void TextConverter::Flush(std::string& out) {
+  for (;;) {
+    char buf[64];
+    char* dst = buf;
+    std::size_t room = sizeof buf;
+    const std::size_t r = iconv(Descriptor(cd_), nullptr, nullptr, &dst, &room);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    if (r != static_cast<std::size_t>(-1) || errno != E2BIG) return;
+  }
+}
 
 std::string GbkToUtf8(std::string_view gbk) {
   bool ascii = true;

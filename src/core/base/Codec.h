@@ -28,6 +28,30 @@ std::string DecodeText(std::string_view bytes);
 // afterUtf8Bom: the text began with a UTF-8 BOM.
 std::string DecodeLine(std::string_view line, bool afterUtf8Bom = false);
 
+// Whole texts from one of iconv's encodings into another (a legacy code
+// page into UTF-8, say). Bytes that do not convert are replaced, never an
+// error. Some converters keep a character back until the next one tells
+// whether a combining mark follows (CP1258 Vietnamese, CP1255 Hebrew); it is
+// given out before a replacement and at the end of each text.
+class TextConverter {
+ public:
+  // iconv's names, "UTF-8" and "CP1258" for instance.
+  TextConverter(const char* to, const char* from);
+  ~TextConverter();
+  TextConverter(const TextConverter&) = delete;
+  TextConverter& operator=(const TextConverter&) = delete;
+
+  // False when iconv knows one of the two encodings not.
+  bool Usable() const;
+  // Appends the converted text to out, each byte that does not convert as
+  // bad. The text is complete: nothing carries over to the next call.
+  void Append(std::string& out, std::string_view text, std::string_view bad);
+
+ private:
+  void Flush(std::string& out);
+  void* cd_;
+};
+
 // GB18030 <-> UTF-8. Invalid input is replaced, never an error.
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);

@@ -5,15 +5,23 @@
 namespace phoneloc {
 
 namespace {
-// "-5" and "+3.5" are numbers, and stay as they are.
+// "-5", "+3.5" and "-2E+20" (as the workbook readers write large and tiny
+// numbers) are numbers, and stay as they are.
 bool IsPlainNumber(std::string_view s) {
-  bool digit = false, point = false;
-  for (char c : s) {
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c == '.' && !point) point = true;
-    else return false;
+  std::size_t i = 0;
+  bool digit = false;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) digit = true;
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) digit = true;
+  if (!digit) return false;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t exponent = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == exponent) return false;
   }
-  return digit;
+  return i == s.size();
 }
 
 bool LooksLikeFormula(std::string_view v) {
@@ -26,7 +34,8 @@ bool LooksLikeFormula(std::string_view v) {
       return true;
     case '+':
     case '-':
-      return !IsPlainNumber(v.substr(1));
+      // A sign alone is a text; a sign before a number, a number.
+      return v.size() > 1 && !IsPlainNumber(v.substr(1));
     default:
       return false;
   }

@@ -1,8 +1,12 @@
 #include "core/base/Codec.h"
 #include "core/export/ExportCommon.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "core/base/Text.h"
 
@@ -93,6 +97,25 @@ double SheetColumnChars(std::size_t positions) {
   return static_cast<double>(std::clamp<std::size_t>(positions + 2, 4, 60));
 }
 
+std::string CaselessKey(std::string_view name) {
+  bool ascii = true;
+  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  std::string key;
+  if (ascii) {
+    key.assign(name);
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return key;
+  }
+  // Capitals first: letters whose capitals meet but whose folded forms do
+  // not (the dotless ı and i) are one letter to a comparison by capitals.
+  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
+      .toUpper(icu::Locale::getRoot())
+      .foldCase()
+      .toUTF8String(key);
+  return key;
+}
+
 std::vector<SheetPart> SheetsOf(const ExportSource& source, std::size_t dataRowsPerSheet, std::size_t maxRows) {
   if (dataRowsPerSheet == 0 || dataRowsPerSheet > maxRows) throw std::invalid_argument("rows per sheet out of range");
   const std::size_t rows = source.RowCount();
@@ -106,9 +129,12 @@ std::vector<SheetPart> SheetsOf(const ExportSource& source, std::size_t dataRows
 
 std::vector<SheetPart> SheetsOf(std::span<const ExportSheet> sheets, std::size_t maxRows) {
   std::vector<SheetPart> parts;
+  std::unordered_set<std::string> keys;
   for (const ExportSheet& s : sheets) {
     if (!s.source || s.name.empty() || s.source->RowCount() > maxRows)
       throw std::invalid_argument("a sheet without rows, without a name or with more rows than a sheet holds");
+    // Excel finds a workbook with two sheets of one name damaged.
+    if (!keys.insert(CaselessKey(s.name)).second) throw std::invalid_argument("two sheets of one name");
     parts.push_back({s.name, s.source, 0, s.source->RowCount()});
   }
   if (parts.empty()) throw std::invalid_argument("a workbook needs a sheet");

@@ -77,6 +77,11 @@ std::vector<std::size_t> ColumnPositions(const ExportSource& source, std::uint64
 // column wider than the screen.
 double SheetColumnChars(std::size_t positions);
 
+// Two names are one sheet's to Excel (and one file's to a file system that
+// ignores letter case) when their keys are equal: every letter compared
+// without its case, σ, ς and Σ alike, ａ and Ａ, ß and SS.
+std::string CaselessKey(std::string_view name);
+
 // A sheet of a workbook being written: rows [first, last) of a source.
 struct SheetPart {
   std::string name;
@@ -89,7 +94,8 @@ struct SheetPart {
 // std::invalid_argument.
 std::vector<SheetPart> SheetsOf(const ExportSource& source, std::size_t dataRowsPerSheet, std::size_t maxRows);
 // Named sheets of whole sources; a sheet without source or name, one over
-// maxRows, or none at all is std::invalid_argument.
+// maxRows, two names with one CaselessKey, or no sheet at all is
+// std::invalid_argument.
 std::vector<SheetPart> SheetsOf(std::span<const ExportSheet> sheets, std::size_t maxRows);
 
 }  // namespace phoneloc::exporting

@@ -48,13 +48,6 @@ class GroupSource : public ExportSource {
   mutable std::size_t last_ = static_cast<std::size_t>(-1);
 };
 
-std::string FoldedAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 // base, or base followed by " (2)", " (3)" and so on, the base cut so that
 // the whole stays within maxUnits; the first that taken does not hold.
 std::string Unique(std::string_view base, std::vector<std::string>& taken, std::size_t maxUnits) {
@@ -62,7 +55,7 @@ std::string Unique(std::string_view base, std::vector<std::string>& taken, std::
     const std::string suffix = k == 1 ? std::string() : " (" + std::to_string(k) + ")";
     std::string name(exporting::CutUtf16Units(base, maxUnits - suffix.size()));
     name += suffix;
-    std::string folded = FoldedAscii(name);
+    std::string folded = exporting::CaselessKey(name);
     if (std::find(taken.begin(), taken.end(), folded) == taken.end()) {
       taken.push_back(std::move(folded));
       return name;
@@ -83,7 +76,7 @@ std::string SheetBase(std::string_view group) {
   while (!name.empty() && name.front() == '\'') name.erase(0, 1);
   while (!name.empty() && name.back() == '\'') name.pop_back();
   if (name.empty()) name = kUnknownGroupName;
-  if (FoldedAscii(name) == "history") name += '_';
+  if (exporting::CaselessKey(name) == "history") name += '_';
   return name;
 }
 
@@ -138,7 +131,7 @@ void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> grou
   for (const ExportGroup& g : groups) groupNames.push_back(g.name);
   const std::vector<std::string> names = WorkbookSheetNames(groupNames);
   std::vector<std::string> taken;
-  for (const std::string& n : names) taken.push_back(FoldedAscii(n));
+  for (const std::string& n : names) taken.push_back(exporting::CaselessKey(n));
   std::vector<GroupSource> sources;
   std::vector<std::string> sheetNames;
   sources.reserve(groups.size() + 1);

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <system_error>
 
 #include "core/workbook/SheetData.h"
 
@@ -98,10 +100,27 @@ std::size_t FormatNumber(double v, char* out) {
   return static_cast<std::size_t>(p - out);
 }
 
-std::size_t FormatSerialDate(double serial, bool date1904, char* out) {
-  constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
-  if (!(serial >= 0) || serial >= kLastSerial) return 0;
-  long long total = std::llround(serial * 86400.0);
+namespace {
+
+char* PutDate(char* p, int y, int m, int d) {
+  p = PutTwo(p, y / 100);
+  p = PutTwo(p, y % 100);
+  *p++ = '-';
+  p = PutTwo(p, m);
+  *p++ = '-';
+  return PutTwo(p, d);
+}
+
+char* PutTime(char* p, int secs) {
+  p = PutTwo(p, secs / 3600);
+  *p++ = ':';
+  p = PutTwo(p, secs / 60 % 60);
+  *p++ = ':';
+  return PutTwo(p, secs % 60);
+}
+
+// A serial in whole seconds, as FormatSerialDate shows it.
+std::size_t FormatSerialSeconds(long long total, bool date1904, char* out) {
   long long days = total / 86400;
   int secs = static_cast<int>(total % 86400);
   char* p = out;
@@ -121,21 +140,164 @@ std::size_t FormatSerialDate(double serial, bool date1904, char* out) {
       CivilFromDays(days - 25569, y, m, d);
     }
     if (y > 9999) return 0;
-    p = PutTwo(p, y / 100);
-    p = PutTwo(p, y % 100);
-    *p++ = '-';
-    p = PutTwo(p, m);
-    *p++ = '-';
-    p = PutTwo(p, d);
+    p = PutDate(p, y, m, d);
     if (secs == 0) return static_cast<std::size_t>(p - out);
     *p++ = ' ';
   }
-  p = PutTwo(p, secs / 3600);
-  *p++ = ':';
-  p = PutTwo(p, secs / 60 % 60);
-  *p++ = ':';
-  p = PutTwo(p, secs % 60);
-  return static_cast<std::size_t>(p - out);
+  return static_cast<std::size_t>(PutTime(p, secs) - out);
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+long long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Reads what the ISO 8601 texts of date cells are made of, moving along
+// the text; every step fails on anything else.
+class IsoText {
+ public:
+  explicit IsoText(std::string_view s) : s_(s) {}
+  bool AtEnd() const { return i_ == s_.size(); }
+  bool Take(char c) {
+    if (i_ >= s_.size() || s_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
+  // Exactly n digits.
+  bool Digits(std::size_t n, int& v) {
+    if (s_.size() - i_ < n) return false;
+    v = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const char c = s_[i_ + k];
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    i_ += n;
+    return true;
+  }
+  // A number of digits with an optional fraction ("59.9999", "0.000").
+  bool Number(double& v) {
+    const std::size_t start = i_;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+    if (i_ == start) return false;
+    if (i_ < s_.size() && s_[i_] == '.') {
+      const std::size_t point = ++i_;
+      while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+      if (i_ == point) return false;
+    }
+    const auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + i_, v);
+    return ec == std::errc() && end == s_.data() + i_;
+  }
+  // hh:mm[:ss[.f]], in seconds; 24:00:00 is the end of the day.
+  bool Time(double& secs) {
+    int h, m;
+    double sec = 0;
+    if (!Digits(2, h) || !Take(':') || !Digits(2, m) || h > 24 || m > 59) return false;
+    if (Take(':')) {
+      const std::size_t start = i_;
+      if (!Number(sec) || i_ - start < 2 || s_[start + 1] == '.' || !(sec < 61)) return false;
+    }
+    secs = h * 3600.0 + m * 60.0 + sec;
+    return secs <= 86400;
+  }
+  // Z, +hh:mm, -hhmm or +hh after a time: the moment is taken as written,
+  // as spreadsheets keep no zone.
+  bool Zone() {
+    if (Take('Z')) return true;
+    if (!Take('+') && !Take('-')) return true;
+    int h, m = 0;
+    if (!Digits(2, h)) return false;
+    if (Take(':') ? !Digits(2, m) : (!AtEnd() && !Digits(2, m))) return false;
+    return h <= 14 && m <= 59;
+  }
+  // PnW, PnDTnHnMnS and the like; years and months have no length in days.
+  bool Duration(double& secs) {
+    if (!Take('P')) return false;
+    static constexpr struct {
+      char unit;
+      double seconds;
+      bool afterT;
+    } kParts[] = {{'W', 604800, false}, {'D', 86400, false}, {'H', 3600, true}, {'M', 60, true}, {'S', 1, true}};
+    secs = 0;
+    bool any = false, timePart = false, partAfterT = false;
+    std::size_t next = 0;
+    while (!AtEnd()) {
+      if (!timePart && Take('T')) {
+        timePart = true;
+        continue;
+      }
+      double v;
+      if (!Number(v) || i_ >= s_.size()) return false;
+      const char unit = s_[i_++];
+      while (next < std::size(kParts) && (kParts[next].unit != unit || kParts[next].afterT != timePart)) ++next;
+      if (next == std::size(kParts)) return false;
+      secs += v * kParts[next++].seconds;
+      any = true;
+      partAfterT |= timePart;
+    }
+    return any && (!timePart || partAfterT);
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::size_t FormatSerialDate(double serial, bool date1904, char* out) {
+  constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
+  if (!(serial >= 0) || serial >= kLastSerial) return 0;
+  return FormatSerialSeconds(std::llround(serial * 86400.0), date1904, out);
+}
+
+std::size_t FormatIsoDate(std::string_view iso, char* out) {
+  while (!iso.empty() && (iso.front() == ' ' || iso.front() == '\t' || iso.front() == '\r' || iso.front() == '\n'))
+    iso.remove_prefix(1);
+  while (!iso.empty() && (iso.back() == ' ' || iso.back() == '\t' || iso.back() == '\r' || iso.back() == '\n'))
+    iso.remove_suffix(1);
+  if (iso.empty()) return 0;
+  IsoText t(iso);
+  double secs = 0;
+  int y, m, d;
+  if (iso.size() >= 10 && iso[4] == '-' && t.Digits(4, y) && t.Take('-') && t.Digits(2, m) && t.Take('-') &&
+      t.Digits(2, d)) {
+    static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (m < 1 || m > 12 || d < 1 || d > kMonthDays[m - 1] || (m == 2 && d == 29 && !leap)) return 0;
+    if (t.Take('T') && (!t.Time(secs) || !t.Zone())) return 0;
+    if (!t.AtEnd()) return 0;
+    // A real date: shown from its own calendar, where a serial's would put
+    // Excel's invented 1900-02-29 in the way.
+    const long long total = DaysFromCivil(y, m, d) * 86400 + std::llround(secs);
+    const long long days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
+    const int rest = static_cast<int>(total - days * 86400);
+    CivilFromDays(days, y, m, d);
+    if (y > 9999) return 0;
+    char* p = PutDate(out, y, m, d);
+    if (rest != 0) {
+      *p++ = ' ';
+      p = PutTime(p, rest);
+    }
+    return static_cast<std::size_t>(p - out);
+  }
+  // A time of day alone, or a duration: shown as the serial of that part
+  // of a day (or of days) is.
+  IsoText part(iso);
+  bool ok;
+  if (iso.front() == 'P') {
+    ok = part.Duration(secs);
+  } else {
+    part.Take('T');
+    ok = part.Time(secs) && part.Zone();
+  }
+  if (!ok || !part.AtEnd() || !(secs < 2958466.0 * 86400)) return 0;
+  return FormatSerialSeconds(std::llround(secs), false, out);
 }
 
 bool IsBuiltInDateFormat(int id) {

@@ -27,6 +27,13 @@ std::size_t FormatNumber(double v, char* out);
 // date the spreadsheet can show (negative, past 9999-12-31).
 std::size_t FormatSerialDate(double serial, bool date1904, char* out);
 
+// The value of a date cell of the strict format (t="d"), shown as the same
+// moment stored as a serial is shown by FormatSerialDate: 2024-05-01T08:30:15
+// as 2024-05-01 08:30:15, 10:59:59.9999 (a time alone) as 11:00:00, and a
+// duration such as PT24H0M0.000S as the serial of that many days. Returns 0
+// when the text is none of these; the cell then shows it as stored.
+std::size_t FormatIsoDate(std::string_view iso, char* out);
+
 // Whether a number format shows dates or times: the built-in ids (with the
 // Chinese ones), or a format code using y, m, d, h or s outside quotes,
 // brackets and escapes.

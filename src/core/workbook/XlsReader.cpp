@@ -1,12 +1,11 @@
 #include "core/workbook/XlsReader.h"
 
-#include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -225,12 +224,11 @@ class CodePageText {
   CodePageText() = default;
   CodePageText(const CodePageText&) = delete;
   CodePageText& operator=(const CodePageText&) = delete;
-  ~CodePageText() { Close(); }
 
   // Returns false when the code page is unknown; its text is then read as
   // Windows-1252.
   bool Use(std::uint16_t number) {
-    Close();
+    converter_.reset();
     utf8_ = number == 65001;
     char name[16];
     switch (number) {
@@ -252,60 +250,31 @@ class CodePageText {
         std::snprintf(name, sizeof name, "CP%u", static_cast<unsigned>(number));
         break;
     }
-    cd_ = iconv_open("UTF-8", name);
-    return cd_ != kNone;
+    converter_.emplace("UTF-8", name);
+    if (!converter_->Usable()) converter_.reset();
+    return converter_.has_value();
   }
 
   void Append(std::string& out, std::string_view bytes) {
     if (utf8_) {
       out += SanitizeUtf8(bytes);
-    } else if (cd_ == kNone) {
+    } else if (!converter_) {
       for (unsigned char c : bytes) AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
     } else {
-      Convert(out, bytes);
+      // A byte that does not decode (or a character cut off at the end)
+      // becomes U+FFFD, and decoding goes on after it.
+      converter_->Append(out, bytes, "\xEF\xBF\xBD");
     }
   }
 
  private:
-  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
   // Windows-1252 from 0x80 to 0x9F; the rest of it is Latin-1.
   static constexpr char16_t kCp1252High[32] = {
       0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
       0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-  void Close() {
-    if (cd_ != kNone) iconv_close(cd_);
-    cd_ = kNone;
-  }
-
-  // A byte that does not decode (or a character cut off at the end) becomes
-  // U+FFFD, and decoding goes on after it.
-  void Convert(std::string& out, std::string_view bytes) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* src = const_cast<char*>(bytes.data());
-    std::size_t left = bytes.size();
-    char buf[1024];
-    for (;;) {
-      char* dst = buf;
-      std::size_t room = sizeof buf;
-      std::size_t r = left > 0 ? iconv(cd_, &src, &left, &dst, &room) : iconv(cd_, nullptr, nullptr, &dst, &room);
-      out.append(buf, static_cast<std::size_t>(dst - buf));
-      if (r != static_cast<std::size_t>(-1)) {
-        if (left == 0) break;
-        continue;
-      }
-      if (errno == E2BIG) continue;
-      AppendUtf8(out, 0xFFFD);
-      if (left == 0) break;
-      ++src;
-      --left;
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-
-  iconv_t cd_ = kNone;
+  std::optional<TextConverter> converter_;
   bool utf8_ = false;
 };
 

@@ -33,13 +33,16 @@ constexpr std::size_t kChunk = 256 * 1024;
 // URI, this separator and the local name. No URI can hold the separator.
 constexpr XML_Char kNsSep = '\x01';
 
-// One pass: this runs for every element and attribute of a million rows.
-std::string_view Local(const char* name) {
-  const char* start = name;
+// An attribute's namespace and local name. One pass: this runs for every
+// attribute of a million rows.
+XmlAttr Split(const char* name, const char* value) {
+  const char* sep = nullptr;
   const char* p = name;
   for (; *p; ++p)
-    if (*p == kNsSep) start = p + 1;
-  return std::string_view(start, static_cast<std::size_t>(p - start));
+    if (*p == kNsSep) sep = p;
+  if (!sep) return {std::string_view(name, static_cast<std::size_t>(p - name)), value, {}};
+  return {std::string_view(sep + 1, static_cast<std::size_t>(p - sep - 1)), value,
+          std::string_view(name, static_cast<std::size_t>(sep - name))};
 }
 
 // The name of an element of the workbook's own vocabulary: SpreadsheetML
@@ -87,7 +90,7 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
   try {
     if (++st->depth > kMaxDepth) Damaged("XML nested deeper than " + std::to_string(kMaxDepth));
     st->atts.clear();
-    for (; atts[0]; atts += 2) st->atts.push_back({Local(atts[0]), atts[1]});
+    for (; atts[0]; atts += 2) st->atts.push_back(Split(atts[0], atts[1]));
     st->handler->Start(OwnName(name), st->atts);
   } catch (...) {
     st->Fail(std::current_exception());
@@ -296,14 +299,45 @@ zip_t* OpenSource(zip_source_t* src, zip_error_t& err) {
 
 [[noreturn]] void Damaged(std::string detail) { throw WorkbookError(kDamaged, std::move(detail)); }
 
-Archive::~Archive() { zip_discard(z_); }
+namespace {
+std::string FoldedAscii(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+}  // namespace
 
-bool Archive::Has(const std::string& name) const {
-  return !name.empty() && zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE) >= 0;
+Archive::Archive(zip_t* z) : z_(z) {
+  try {
+    const zip_int64_t n = zip_get_num_entries(z_, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+      const auto index = static_cast<zip_uint64_t>(i);
+      const char* name = zip_get_name(z_, index, 0);
+      if (!name) continue;
+      exact_[name] = index;
+      folded_[FoldedAscii(name)] = index;
+    }
+  } catch (...) {
+    zip_discard(z_);
+    throw;
+  }
 }
 
+std::int64_t Archive::Locate(const std::string& name) const {
+  if (name.empty()) return -1;
+  auto it = exact_.find(name);
+  if (it == exact_.end()) {
+    it = folded_.find(FoldedAscii(name));
+    if (it == folded_.end()) return -1;
+  }
+  return static_cast<std::int64_t>(it->second);
+}
+
+Archive::~Archive() { zip_discard(z_); }
+
 std::uint64_t Archive::PartSize(const std::string& name) const {
-  zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
+  const std::int64_t index = Locate(name);
   zip_stat_t st;
   zip_stat_init(&st);
   if (index < 0 || zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
@@ -312,7 +346,7 @@ std::uint64_t Archive::PartSize(const std::string& name) const {
 }
 
 void Archive::Parse(const std::string& name, XmlHandler& handler, bool fast) {
-  zip_int64_t index = zip_name_locate(z_, name.c_str(), ZIP_FL_NOCASE);
+  zip_int64_t index = Locate(name);
   if (index < 0) Damaged("part " + name + " missing");
   zip_stat_t st;
   zip_stat_init(&st);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/workbook/SheetData.h"
 #include "core/workbook/XmlScanner.h"
@@ -46,12 +47,12 @@ class XmlHandler {
 
 class Archive {
  public:
-  explicit Archive(struct zip* z) : z_(z) {}
+  explicit Archive(struct zip* z);
   ~Archive();
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
-  bool Has(const std::string& name) const;
+  bool Has(const std::string& name) const { return Locate(name) >= 0; }
 
   void StartOver() { budget_ = kMaxInflated; }
 
@@ -66,10 +67,16 @@ class Archive {
   void Parse(const std::string& name, XmlHandler& handler, bool fast = false);
 
  private:
+  // The member a part name stands for, -1 for none. A zip may hold two
+  // members of one name; the last one is the part, as the spreadsheet
+  // programs and Python's zipfile read it. A name in another letter case
+  // is taken when there is none in the same.
+  std::int64_t Locate(const std::string& name) const;
   void Scan(const std::string& name, const struct zip_stat& st, std::uint64_t index, struct zip_file* f,
             XmlHandler& handler);
 
   struct zip* z_;
+  std::unordered_map<std::string, std::uint64_t> exact_, folded_;
   std::uint64_t budget_ = kMaxInflated;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -38,9 +37,20 @@ constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxCols = 16384;
 constexpr std::uint64_t kMaxCfbBytes = 256ull << 20;
 
+// An attribute of the element's own vocabulary, written without a prefix.
 std::optional<std::string_view> Attr(XmlAttrs atts, std::string_view local) {
   for (const XmlAttr& a : atts)
-    if (a.name == local) return a.value;
+    if (a.ns.empty() && a.name == local) return a.value;
+  return std::nullopt;
+}
+
+// The r:id of a sheet: the relationship id in the namespace of the
+// document's relationships, transitional or strict.
+std::optional<std::string_view> RelationshipId(XmlAttrs atts) {
+  for (const XmlAttr& a : atts)
+    if (a.name == "id" && (a.ns == "http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
+                           a.ns == "http://purl.oclc.org/ooxml/officeDocument/relationships"))
+      return a.value;
   return std::nullopt;
 }
 
@@ -115,26 +125,6 @@ bool ParseCellRef(std::string_view r, std::uint32_t& row, std::uint32_t& col) {
   if (rw == 0) return false;
   row = static_cast<std::uint32_t>(rw);
   col = static_cast<std::uint32_t>(c);
-  return true;
-}
-
-// An ISO 8601 date ("2024-05-01T08:30:00") as the other dates are shown.
-bool FormatIsoDate(std::string_view s, std::string& out) {
-  s = Trim(s);
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-  auto num = [&](std::size_t pos, std::size_t len, int& v) {
-    return pos + len <= s.size() && std::from_chars(s.data() + pos, s.data() + pos + len, v).ptr == s.data() + pos + len;
-  };
-  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d)) return false;
-  if (s.size() > 10) {
-    if (s[10] != 'T' || s.size() < 19 || s[13] != ':' || s[16] != ':' || !num(11, 2, h) || !num(14, 2, mi) ||
-        !num(17, 2, sec))
-      return false;
-  }
-  char buf[24];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);
-  if (h || mi || sec) n += std::snprintf(buf + n, sizeof buf - n, " %02d:%02d:%02d", h, mi, sec);
-  out.assign(buf, static_cast<std::size_t>(n));
   return true;
 }
 
@@ -216,7 +206,7 @@ class WorkbookHandler : public XmlHandler {
   void Start(std::string_view name, XmlAttrs atts) override {
     if (name == "sheet") {
       const auto state = Attr(atts, "state");
-      const auto rid = Attr(atts, "id");
+      const auto rid = RelationshipId(atts);
       sheets.push_back({std::string(rid.value_or("")), !state || *state == "visible"});
     } else if (name == "workbookView" && !sawView_) {
       sawView_ = true;
@@ -431,7 +421,7 @@ class SheetHandler : public XmlHandler {
     const std::string_view* t = nullptr;
     const std::string_view* s = nullptr;
     for (const XmlAttr& a : atts) {
-      if (a.name.size() != 1) continue;
+      if (a.name.size() != 1 || !a.ns.empty()) continue;
       if (a.name[0] == 'r') r = &a.value;
       else if (a.name[0] == 't') t = &a.value;
       else if (a.name[0] == 's') s = &a.value;
@@ -498,8 +488,9 @@ class SheetHandler : public XmlHandler {
         b_.Set(row_, col_, v == "1" || v == "true" ? true_ : false_);
       }
     } else if (type_ == CellType::IsoDate) {
-      std::string shown;
-      b_.Set(row_, col_, FormatIsoDate(value_, shown) ? std::string_view(shown) : Trim(value_));
+      char buf[cells::kNumberTextMax];
+      const std::size_t n = cells::FormatIsoDate(value_, buf);
+      b_.Set(row_, col_, n ? std::string_view(buf, n) : Trim(value_));
     } else {
       SetNumber();
     }

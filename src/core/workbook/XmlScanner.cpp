@@ -432,7 +432,7 @@ XmlScanner::Step XmlScanner::Tag(std::size_t& pos) {
       if (Same(b.local, a.local) && (b.uri == a.uri || (b.uri && a.uri && *b.uri == *a.uri)))
         return Step::Unknown;  // the same attribute twice
     }
-    atts_.push_back({a.local, a.value});
+    atts_.push_back({a.local, a.value, a.uri ? std::string_view(*a.uri) : std::string_view()});
   }
 
   rootSeen_ = true;

@@ -19,10 +19,13 @@
 
 namespace phoneloc {
 
-// An attribute as the readers take it: its local name, without prefix or
-// namespace, and its value.
+// An attribute as the readers take it: its local name, its value, and its
+// namespace, empty for an attribute written without a prefix. A reader
+// takes its vocabulary's attributes only without one: another program's
+// foo:t="n" on a cell is no cell type.
 struct XmlAttr {
   std::string_view name, value;
+  std::string_view ns;
 };
 using XmlAttrs = std::span<const XmlAttr>;
 

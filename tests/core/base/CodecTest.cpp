@@ -135,6 +135,38 @@ TEST(CodecTest, Utf16SurrogatesPairAcrossPieces) {
   }
 }
 
+// CP1258 and CP1255 hold each letter back until the next byte tells
+// whether a combining mark follows: the last letter of a text, and a letter
+// before a byte that does not decode, must still come out.
+TEST(CodecTest, ConvertersGiveOutTheCharacterTheyHeldBack) {
+  struct Case {
+    const char* name;
+    const char* from;
+    std::string bytes, want;
+  } cases[] = {
+      {"last letter", "CP1258", "Format", "Format"},
+      {"last letter, Hebrew", "CP1255", "\xF9\xEC\xE5\xED", "שלום"},
+      {"letter before an undefined byte", "CP1258",
+       "ab\x81"
+       "c",
+       "ab\xEF\xBF\xBD"
+       "c"},
+      {"letter before an undefined byte, Hebrew", "CP1255", "\xF9\xEC\xE5\xED\xFF", "שלום\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    TextConverter converter("UTF-8", c.from);
+    ASSERT_TRUE(converter.Usable()) << c.from;
+    std::string out = "x";
+    converter.Append(out, c.bytes, "\xEF\xBF\xBD");
+    EXPECT_EQ(out, "x" + c.want) << c.name;
+    // Nothing of one text is left over for the next.
+    out.clear();
+    converter.Append(out, "", "?");
+    EXPECT_EQ(out, "") << c.name;
+  }
+  EXPECT_FALSE(TextConverter("UTF-8", "no such code page").Usable());
+}
+
 TEST(CodecTest, GbkRoundTrip) {
   const std::string text = "归属地省份：内蒙古 呼和浩特";
   EXPECT_EQ(GbkToUtf8(Utf8ToGbk(text)), text);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -306,13 +307,18 @@ TEST(CsvExportTest, FormulaLikeFieldsGetAnApostropheAndNumbersStay) {
       {"-1+2", "'-1+2"},
       {"-A1", "'-A1"},
       {"+86 138 0013 8000", "'+86 138 0013 8000"},
-      {"-", "'-"},
       {"\t=1+1", "'\t=1+1"},
       {"\r=1+1", "\"'\r=1+1\""},
       // Plain numbers, and texts a spreadsheet runs no formula for.
       {"-5", "-5"},
       {"+3.5", "+3.5"},
       {"+8613800138000", "+8613800138000"},
+      // Numbers as the workbook readers write them, and a sign alone.
+      {"-2E+20", "-2E+20"},
+      {"-7.85576269531925E-08", "-7.85576269531925E-08"},
+      {"+1.5e3", "+1.5e3"},
+      {"-", "-"},
+      {"+", "+"},
       {"0713", "0713"},
       {"13800138000", "13800138000"},
       {" =1+1", " =1+1"},
@@ -354,10 +360,14 @@ TEST(HtmlExportTest, EveryCellIsMarkedAsTextForSpreadsheets) {
 // Runs where LibreOffice is installed.
 TEST(SpreadsheetOpensExportTest, TextStaysTextAndNoFormulaIsLive) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-  const Row texts = {"0713",     "050000", "13800138000", "123456789012345678", "=1+1",
-                     "=HYPERLINK(\"http://127.0.0.1/\",\"x\")", "@SUM(A1)", "+1+2", "-1+2", "北京"};
+  const Row texts = {"0713",        "050000",
+                     "13800138000", "123456789012345678",
+                     "=1+1",        "=HYPERLINK(\"http://127.0.0.1/\",\"x\")",
+                     "@SUM(A1)",    "+1+2",
+                     "-1+2",        "北京",
+                     "-2E+20",      "-"};
   Rows rows{texts};
-  const TableSource src({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, rows);
+  const TableSource src({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, rows);
   test::TempDir dir;
   ExportTo(src, dir / "t.csv", ExportFormat::Csv);
   ExportTo(src, dir / "t.html", ExportFormat::Html);
@@ -395,9 +405,13 @@ TEST(SpreadsheetOpensExportTest, TextStaysTextAndNoFormulaIsLive) {
   // A CSV has no cell types: only the formulas are kept from running.
   const auto csv = cells("csv");
   ASSERT_EQ(csv.size(), texts.size());
+  // A number in E notation stays a number, a sign alone a text.
+  const std::map<std::string, Cell> plain = {{"-2E+20", {"n", "-2e+20"}}, {"-", {"s", "-"}}};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     EXPECT_NE(csv[i].first, "f") << "a live formula from " << texts[i];
-    if (std::string_view("=@+-").find(texts[i][0]) != std::string_view::npos) {
+    if (const auto it = plain.find(texts[i]); it != plain.end()) {
+      EXPECT_EQ(csv[i], it->second) << "csv";
+    } else if (std::string_view("=@+-").find(texts[i][0]) != std::string_view::npos) {
       EXPECT_EQ(csv[i], (Cell{"s", "'" + texts[i]})) << "csv";
     }
   }
@@ -513,6 +527,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, SheetSplitTest,
                                            SplitCase{ExportFormat::Xlsx,
                                                      [](auto& s, auto& f, auto n) { WriteXlsx(s, f, n); }}),
                          [](const auto& info) { return std::string(ReaderName(info.param.format)); });
+
+// Excel takes two sheet names for one whatever the case of any letter, not
+// only of A to Z: the second group gets a name of its own.
+TEST(SheetNamesTest, UniqueWhateverTheCaseOfEveryLetter) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"σ", "Σ"}, {"ς", "Σ"}, {"ａ", "Ａ"}, {"Ä", "ä"}, {"Москва", "МОСКВА"}, {"ά", "Ά"},
+  };
+  for (const auto& [first, second] : cases) {
+    const std::vector<std::string> groups = {first, second};
+    EXPECT_EQ(WorkbookSheetNames(groups), (std::vector<std::string>{first, second + " (2)"})) << first << second;
+  }
+}
+
+// A writer handed two such names refuses them rather than write a workbook
+// Excel would not open.
+TEST(SheetNamesTest, WritersRefuseTwoNamesThatDifferOnlyInCase) {
+  const TableSource src({"号码"}, {{"1"}});
+  const std::vector<ExportSheet> sheets = {{"σ", &src}, {"Σ", &src}};
+  test::TempDir dir;
+  EXPECT_THROW(WriteXlsxSheets(sheets, dir / "s.xlsx"), std::invalid_argument);
+  EXPECT_THROW(WriteXlsSheets(sheets, dir / "s.xls"), std::invalid_argument);
+  EXPECT_FALSE(fs::exists(dir / "s.xlsx"));
+  EXPECT_FALSE(fs::exists(dir / "s.xls"));
+}
 
 class SpreadsheetTest : public ::testing::TestWithParam<ExportFormat> {
  protected:

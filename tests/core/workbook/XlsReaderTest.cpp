@@ -106,8 +106,9 @@ TEST(XlsReader, UsedRangeAndMultipleCellRecords) {
 
 TEST(XlsReader, Excel95TextInTheWorkbooksCodePage) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"biff5_cp950.xls", "手機號碼"},  {"biff5_cp932.xls", "携帯電話"},  {"biff5_cp949.xls", "휴대전화"},
+      {"biff5_cp950.xls", "手機號碼"}, {"biff5_cp932.xls", "携帯電話"},  {"biff5_cp949.xls", "휴대전화"},
       {"biff5_cp1251.xls", "Телефон"}, {"biff5_cp1253.xls", "Τηλέφωνο"}, {"biff5_cp1252.xls", "Café €"},
+      {"biff5_cp1258.xls", "Format"},  {"biff5_cp1255.xls", "שלום"},
   };
   for (const auto& [file, text] : cases) {
     SheetData s = ReadXls(Fixture(file));

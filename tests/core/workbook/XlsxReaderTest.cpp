@@ -79,6 +79,22 @@ TEST(XlsxReader, CellKindsExcelWrites) {
                                });
 }
 
+// Two members of one name in the zip: the part is the last of the exact
+// name, the one LibreOffice and openpyxl read; a member whose name differs
+// in letter case is no copy of it.
+TEST(XlsxReader, OfTwoMembersOfOneNameTheLastIsRead) {
+  const Expected cases[] = {
+      {"duplicate_member.xlsx", "last"},
+      {"duplicate_member_before.xlsx", "first"},
+      {"duplicate_member_case.xlsx", "first"},
+  };
+  for (const Expected& c : cases) {
+    EXPECT_EQ(ReadXlsx(Fixture(c.key)).Cell(1, 1), std::string(c.text)) << c.key;
+    const std::string bytes = test::ReadFile(Fixture(c.key));
+    EXPECT_EQ(ReadXlsxBytesWithExpat(bytes).Cell(1, 1), std::string(c.text)) << c.key;
+  }
+}
+
 TEST(XlsxReader, UsedRangeEndsAtTheLastCellNotAtTheDimension) {
   // The sheet says A1:Z100; its cells end at row 27, and the empty
   // formatted cell in C1 adds no column.
@@ -149,6 +165,35 @@ TEST(CellText, NumbersAsGeneralShowsThem) {
   for (const auto& [v, text] : cases) {
     char buf[cells::kNumberTextMax];
     EXPECT_EQ(std::string(buf, cells::FormatNumber(v, buf)), text) << v;
+  }
+}
+
+// A date cell of the strict format shows what its twin, the serial with a
+// date or time format, shows: the same rounding to the second, the time
+// alone below a day, and a duration as the serial of that many days.
+TEST(CellText, StrictDatesShowAsTheirSerialTwins) {
+  struct Case {
+    const char* iso;
+    const char* shown;
+    double twin;  // the serial of the same moment
+  } cases[] = {
+      {"10:59:59.9999999999984025", "11:00:00", 0.45833333333333331},
+      {"T10:59:59.9999999999984025", "11:00:00", 0.45833333333333331},
+      {"00:00:00", "00:00:00", 0},
+      {"2024-05-01T23:59:59.9999", "2024-05-02", 45413.99999999884},
+      {"2024-02-29T12:00", "2024-02-29 12:00:00", 45351.5},
+      {"PT11H", "11:00:00", 0.45833333333333331},
+      {"PT24H0M0.000S", "1900-01-01", 1},
+      {"PT1H30M0.6S", "01:30:01", 5400.6 / 86400},
+      {"P1DT12H", "1900-01-01 12:00:00", 1.5},
+      {"P2W", "1900-01-14", 14},
+  };
+  for (const Case& c : cases) {
+    char buf[cells::kNumberTextMax];
+    const std::size_t n = cells::FormatIsoDate(c.iso, buf);
+    EXPECT_EQ(std::string(buf, n), c.shown) << c.iso;
+    const std::size_t t = cells::FormatSerialDate(c.twin, false, buf);
+    EXPECT_EQ(std::string(buf, t), c.shown) << "twin of " << c.iso;
   }
 }
 
@@ -407,6 +452,57 @@ TEST(XlsxScanner, AgreesWithExpatOnEveryKindOfMarkup) {
   for (const std::string& bad : {"<sst " + ns + "><si><t>a</t></si>", "<sst " + ns + "><si><t>&bad;</t></si></sst>",
                                  "<sst " + ns + "><!--c--><si><t>a</t></si><si><t>b</t></si></sst>"})
     ExpectSameReading(Workbook(one, bad), bad);
+}
+
+// Another program's attributes on a cell or row (foo:t, or even x:t in
+// SpreadsheetML's own namespace) are not the cell's type, place or style:
+// only the attributes without a prefix are. Declared on the root, the
+// namespace is the scanner's to read; declared on the cell, expat's.
+TEST(XlsxReader, AttributesWithAPrefixAreNotTheCells) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string sst = "<sst xmlns=\"" + main + "\"><si><t>共享</t></si><si><t>second</t></si></sst>";
+  auto sheet = [&](const std::string& rows) {
+    return "<worksheet xmlns=\"" + main + "\" xmlns:foo=\"urn:foo\" xmlns:x=\"" + main + "\"><sheetData>" + rows +
+           "</sheetData></worksheet>";
+  };
+  struct Case {
+    std::string rows;
+    const char* a1;
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\" foo:t=\"s\"><v>1</v></c></row>", "1"},
+      {"<row r=\"1\"><c r=\"A1\" t=\"s\" foo:t=\"n\"><v>0</v></c></row>", "共享"},
+      {"<row r=\"1\"><c r=\"A1\" x:t=\"s\"><v>1</v></c></row>", "1"},
+      {"<row r=\"1\"><c r=\"A1\" foo:t=\"str\"><v>007</v></c></row>", "7"},
+      {"<row r=\"1\"><c foo:r=\"C3\" t=\"s\"><v>0</v></c></row>", "共享"},
+      {"<row foo:r=\"3\"><c t=\"s\"><v>0</v></c></row>", "共享"},
+      {"<row r=\"1\"><c r=\"A1\" xmlns:bar=\"urn:bar\" bar:t=\"s\"><v>1</v></c></row>", "1"},
+      {"<row r=\"1\"><c r=\"A1\" xmlns:bar=\"urn:bar\" t=\"s\" bar:t=\"n\"><v>1</v></c></row>", "second"},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = Workbook(sheet(c.rows), sst);
+    for (auto read : {ReadXlsxBytes, ReadXlsxBytesWithExpat}) {
+      const SheetData s = read(bytes);
+      EXPECT_EQ(s.Cell(1, 1), std::string(c.a1)) << c.rows << (read == ReadXlsxBytes ? " (scanner)" : " (expat)");
+      EXPECT_EQ(s.RowCount(), 1u) << c.rows;
+    }
+  }
+}
+
+// The strict date cells on their way through both readers.
+TEST(XlsxReader, StrictDateCellsShowAsDatesAndTimes) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string sst = "<sst xmlns=\"" + main + "\"><si><t>x</t></si></sst>";
+  const std::string bytes = Workbook("<worksheet xmlns=\"" + main +
+                                         "\"><sheetData><row r=\"1\">"
+                                         "<c r=\"A1\" t=\"d\"><v>10:59:59.9999999999984025</v></c>"
+                                         "<c r=\"B1\" t=\"d\"><v>PT24H0M0.000S</v></c>"
+                                         "</row></sheetData></worksheet>",
+                                     sst);
+  for (auto read : {ReadXlsxBytes, ReadXlsxBytesWithExpat}) {
+    const SheetData s = read(bytes);
+    EXPECT_EQ(s.Cell(1, 1), "11:00:00");
+    EXPECT_EQ(s.Cell(1, 2), "1900-01-01");
+  }
 }
 
 // Every workbook among the fixtures and the fuzzers' seeds, and damage at

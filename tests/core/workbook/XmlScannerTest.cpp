@@ -16,7 +16,11 @@ class Recorder : public XmlScanner::Sink {
   std::string events;
   void Start(std::string_view uri, std::string_view local, XmlAttrs atts) override {
     events.append("<").append(uri).append("|").append(local);
-    for (const XmlAttr& a : atts) events.append(" ").append(a.name).append("=").append(a.value);
+    for (const XmlAttr& a : atts) {
+      events.append(" ");
+      if (!a.ns.empty()) events.append("{").append(a.ns).append("}");
+      events.append(a.name).append("=").append(a.value);
+    }
     events.append(">");
     collecting_ = local == "t" || local == "v";
   }
@@ -44,7 +48,7 @@ TEST(XmlScanner, SameEventsWhereverThePiecesAreCut) {
   const std::string good =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<x:sst xmlns:x=\"urn:s\" xmlns=\"urn:d\" count=\"3\"><x:si><x:t xml:space=\"preserve\"> 中文 &amp;&#x4E2D;"
-      "</x:t></x:si><si a='q\"' b=\"x>y\"><t>长的文本，跨过几块</t><v/></si>\n\t<si><v>13800138000</v></si>"
+      "</x:t></x:si><si a='q\"' b=\"x>y\" x:c=\"1\"><t>长的文本，跨过几块</t><v/></si>\n\t<si><v>13800138000</v></si>"
       "</x:sst  >\n";
   const std::vector<std::string> cases = {
       good,
@@ -59,7 +63,11 @@ TEST(XmlScanner, SameEventsWhereverThePiecesAreCut) {
     if (&doc == &cases[0]) {
       ASSERT_NE(whole, "unknown");
       EXPECT_NE(whole.find("[ 中文 &中]"), std::string::npos) << whole;
-      EXPECT_NE(whole.find("<urn:d|si a=q\" b=x>y>"), std::string::npos) << whole;
+      // Attributes with a prefix carry its namespace; those without have none,
+      // whatever the default namespace is.
+      EXPECT_NE(whole.find("<urn:d|si a=q\" b=x>y {urn:s}c=1>"), std::string::npos) << whole;
+      EXPECT_NE(whole.find("<urn:s|t {http://www.w3.org/XML/1998/namespace}space=preserve>"), std::string::npos)
+          << whole;
     } else {
       EXPECT_EQ(whole, "unknown") << doc;
     }
