@@ -49,7 +49,7 @@ TfrmF_Main::TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent)
   fetches_ = std::make_unique<BackgroundFetches>(this);
   exportGrid = [](TfrmF_Main& w, const std::string& defaultName) {
     const ExportOutcome outcome =
-        ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.reporter_, w.AppDir(),
+        ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.inputPath_, w.reporter_, w.AppDir(),
                    [&w](const std::function<void(JobControl&)>& work) { w.RunJob(work, true); });
     // Only the whole table counts as saved: a filtered export left rows out.
     if (outcome == ExportOutcome::Written) w.unsaved_ = false;
@@ -351,6 +351,7 @@ void TfrmF_Main::btnStartClick() {
   // The memo's numbers are no longer the last file's: the export proposes
   // the plain name again.
   inputBaseName_.clear();
+  inputPath_.clear();
   RunBatchOn(std::string());
 }
 
@@ -360,6 +361,7 @@ void TfrmF_Main::btnSelFileClick() {
   lastOpenPath_ = path;
   const std::string corePath = ToCorePath(path);
   inputBaseName_ = phoneloc::ExtractBaseName(corePath);
+  inputPath_ = corePath;
   RunBatchOn(corePath);
 }
 
@@ -372,6 +374,7 @@ void TfrmF_Main::GridFileDropped(const QString& path) {
     Guarded([&] {
       const std::string corePath = ToCorePath(path);
       inputBaseName_ = phoneloc::ExtractBaseName(corePath);
+      inputPath_ = corePath;
       RunBatchOn(corePath);
     });
   });
