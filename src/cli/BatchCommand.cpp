@@ -182,7 +182,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
       memo = ReadAllInput(io.in, kMaxTextBytes);
     } catch (const InputFileError& e) {
       core->LogQuietly(e.what());
-      reporter.ShowErrorBox("无法读取文件：-\r\n" + e.Reason(), "错误");
+      reporter.ShowErrorBox(StandardInputFailure(e), "错误");
       return 2;
     }
   }

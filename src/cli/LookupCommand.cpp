@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <ios>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -15,6 +17,7 @@
 
 #include "cli/CliCommon.h"
 #include "core/base/Codec.h"
+#include "core/base/InputFile.h"
 #include "core/base/Text.h"
 #include "core/lookup/LocationText.h"
 #include "core/lookup/LookupNumber.h"
@@ -462,7 +465,20 @@ int LookupCommand(std::vector<std::string> args, Streams io, const std::filesyst
   // A failed write (a closed pipe, a full disk) ends the loop: the caller
   // reports it, and endless input must not keep a dead command running.
   std::string_view line;
-  while (!pipeline.Failed() && lines.Next(line, drain)) pipeline.Add(line);
+  try {
+    try {
+      while (!pipeline.Failed() && lines.Next(line, drain)) pipeline.Add(line);
+    } catch (const std::ios_base::failure& e) {
+      throw InputFileError("standard input", InputFailure::Other, EIO, 0, e.what());
+    }
+  } catch (const InputFileError& e) {
+    // What was read before the failure is answered; the rest is missing,
+    // which the exit code says.
+    pipeline.Drain();
+    core->LogQuietly(e.what());
+    reporter.ShowErrorBox(StandardInputFailure(e), "错误");
+    return 2;
+  }
   pipeline.Drain();
   return 0;
 }

@@ -107,6 +107,12 @@ std::FILE* OpenStream(Fd fd, const char* mode);
 
 // True when the descriptor is a terminal (standard error, say).
 bool IsTerminal(Fd fd);
+// True when the descriptor is open (a program may be started with its
+// standard input closed).
+bool IsOpen(Fd fd);
+// How many bytes can be read at once without waiting, as far as the system
+// says; 0 when it does not know.
+std::int64_t BytesWaiting(Fd fd);
 
 // The signals that end a program from outside (interrupt, terminate, the
 // terminal gone: SIGINT, SIGTERM, SIGHUP) are held back in this thread while

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +215,13 @@ bool LockExclusive(Fd fd, bool wait) {
 std::FILE* OpenStream(Fd fd, const char* mode) { return ::fdopen(fd, mode); }
 
 bool IsTerminal(Fd fd) { return ::isatty(fd) != 0; }
+
+bool IsOpen(Fd fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+std::int64_t BytesWaiting(Fd fd) {
+  int n = 0;
+  return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? n : 0;
+}
 
 TerminationSignalsHeld::TerminationSignalsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof old_ && alignof(sigset_t) <= 8);
