@@ -194,7 +194,8 @@ void AppendResult(std::string& out, AppCore& core, std::string_view number) {
 // The same for any thread: the table is only read, and the answer does not
 // go through the core's current row. The fields of each combination of the
 // table go out as one text made once (with the card type of the row, or
-// for a fixed line its own), not field by field.
+// for a fixed line its own), not field by field, each as LocationText shows
+// it (ShownLocation).
 class TableAnswers {
  public:
   explicit TableAnswers(const LocationTable& table) : table_(table) {
@@ -205,13 +206,13 @@ class TableAnswers {
       std::string head;
       for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
         head += '\t';
-        AppendOnOneLine(head, table.CombinationField(c, f));
+        AppendOnOneLine(head, ShownLocation(table.CombinationField(c, f)));
       }
       mobile_[c] = head + '\t';
-      AppendOnOneLine(mobile_[c], table.CombinationField(c, LocField::RunComp));
+      AppendOnOneLine(mobile_[c], ShownLocation(table.CombinationField(c, LocField::RunComp)));
       mobile_[c] += '\n';
       landline_[c] = head + '\t';
-      AppendOnOneLine(landline_[c], kLandlineCardType);
+      AppendOnOneLine(landline_[c], ShownLocation(kLandlineCardType));
       landline_[c] += '\n';
     }
   }
@@ -224,7 +225,7 @@ class TableAnswers {
       out += m.IsLandline() ? landline_[c] : mobile_[c];
     } else {
       out += "\t\t\t\t\t";
-      out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
+      AppendOnOneLine(out, LocationText(&table_, m, LocField::RunComp));
       out += '\n';
     }
   }
