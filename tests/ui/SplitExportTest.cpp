@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "UiFixture.h"
@@ -216,6 +217,61 @@ class SplitExportTest : public QObject {
     QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
     QVERIFY(std::filesystem::exists(folder / "名单.txt"));
     QVERIFY(!std::filesystem::exists(folder / "名单-北京.txt"));
+    CloseMainWindow(w);
+  }
+
+  // The list the grid was read from is among the group files: refused
+  // before the question whether to replace files, and nothing is written.
+  void groupFileThatIsTheListIsRefused() {
+    AppFolder folder;
+    const std::string numbers = "13800138000\n13912345678\n";
+    folder.Write("名单-北京.txt", numbers);
+    auto w = OpenMainWindow(folder);
+    FileDialogs::SetNextFileName(PathIn(folder, "名单-北京.txt"));
+    Find<QToolButton>(w, "btnSelFile")->click();
+    QTRY_COMPARE(w->Grid()->Model()->rowCount(), 2);
+    const int boxes = BoxCount();
+    FileDialogs::SetNextFileName(PathIn(folder, "名单.txt"), 1, 2);  // by city
+    ClickExport(*w);
+    QCOMPARE(BoxCount(), boxes + 1);
+    QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Error);
+    QVERIFY2(LastBoxText().contains(QStringLiteral("它就是读入的文件")), qPrintable(LastBoxText()));
+    QCOMPARE(folder.Read("名单-北京.txt"), numbers);
+    QVERIFY(!std::filesystem::exists(folder / "名单-常州.txt"));
+    CloseMainWindow(w);
+  }
+
+  // A group file cannot take its name once the others have taken theirs
+  // (a folder took it meanwhile): every file stays as it was and the box
+  // names the file.
+  void failedSetLeavesEveryFileAsItWas() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, kNumbers);
+    folder.Write("名单-北京.csv", "old");
+    bool made = false;
+    SetExportStepHook([&] {
+      if (made) return;
+      made = true;
+      std::filesystem::create_directory(folder / "名单-江苏.csv");
+      phoneloc::test::WriteFile(folder / "名单-江苏.csv" / "inside", "x");
+    });
+    MessageBoxes::PrimeAnswer(1);                                    // replace 名单-北京.csv
+    FileDialogs::SetNextFileName(PathIn(folder, "名单.csv"), 5, 1);  // by province
+    ClickExport(*w);
+    SetExportStepHook({});
+    QVERIFY(made);
+    QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Error);
+    const QString jiangsu = PathIn(folder, "名单-江苏.csv");
+    QVERIFY2(LastBoxText().contains(QStringLiteral("无法写入文件：") + jiangsu), qPrintable(LastBoxText()));
+    QVERIFY2(LastBoxText().contains(QStringLiteral("分组导出的文件都保持原样")), qPrintable(LastBoxText()));
+    QCOMPARE(folder.Read("名单-北京.csv"), std::string("old"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      if (const std::string n = e.path().filename().string(); n.rfind("名单", 0) == 0 || n.rfind(".phoneloc", 0) == 0)
+        names.push_back(n);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (std::vector<std::string>{"名单-北京.csv", "名单-江苏.csv"}));
     CloseMainWindow(w);
   }
 };
