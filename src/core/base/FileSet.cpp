@@ -1,7 +1,6 @@
 #include "core/base/FileSet.h"
 
 #include <cerrno>
-#include <optional>
 #include <set>
 #include <string>
 

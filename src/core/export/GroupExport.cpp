@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <utility>
 #include <system_error>
 
 #include "core/base/AtomicFile.h"
@@ -131,16 +133,26 @@ void CheckWritable(const std::filesystem::path& file) {
 }
 
 // Following the names' links; a link that leads to a folder or a device, or
-// that cannot be followed, is refused like such a file itself.
+// that cannot be followed, is refused like such a file itself, and so are
+// two groups whose links lead to one file (the second would silently take
+// the first one's place).
 FileSetWriter OpenSet(const std::vector<std::filesystem::path>& files) {
-  for (const std::filesystem::path& f : files) {
+  std::map<std::string, std::size_t> byName;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::filesystem::path target;
     try {
-      ResolveWriteTarget(f);
+      target = ResolveWriteTarget(files[i]);
     } catch (const NotRegularFileError&) {
-      RefuseName(f, "已有同名的文件夹或设备。");
+      RefuseName(files[i], "已有同名的文件夹或设备。");
     } catch (const std::system_error&) {
-      RefuseName(f, "文件名指向的位置无法写入。");
+      RefuseName(files[i], "文件名指向的位置无法写入。");
     }
+    std::size_t first = byName.emplace(target.lexically_normal().string(), i).first->second;
+    if (os::FileInfo info; first == i && os::Stat(target, info))
+      first = byFile.emplace(std::pair{info.device, info.inode}, i).first->second;
+    if (first != i)
+      RefuseName(files[i], "它和" + files[first].filename().string() + "是同一个文件，两组不能写入同一个文件。");
   }
   return FileSetWriter(files);
 }

@@ -201,6 +201,19 @@ TEST_F(GroupFilesTest, AGroupFileThatIsALinkKeepsIt) {
   EXPECT_EQ(Entries(elsewhere), (std::vector<std::string>{"beijing.csv", "new-guangdong.csv"}));
   EXPECT_EQ(Entries(out_),
             (std::vector<std::string>{"名单-北京.csv", "名单-广东.csv", "名单-未知.csv", "名单-江苏.csv"}));
+
+  // Two groups whose links lead to one file: the second would silently
+  // replace the first one's rows, so neither is written.
+  fs::remove(out_ / "名单-广东.csv");
+  fs::create_symlink(elsewhere / "beijing.csv", out_ / "名单-广东.csv");
+  const std::string before = test::Snapshot(dir_.path());
+  try {
+    Export(out_ / "名单.csv");
+    ADD_FAILURE() << "two groups written to one file";
+  } catch (const ExportRefused& e) {
+    EXPECT_NE(std::string(e.what()).find("名单-广东.csv"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(test::Snapshot(dir_.path()), before);
 }
 
 // A child writes more group files than a handful, tells the test when all
