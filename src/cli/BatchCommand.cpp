@@ -171,7 +171,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
       memo = ReadAllInput(io.in, kMaxTextBytes);
     } catch (const InputFileError& e) {
       core->LogQuietly(e.what());
-      reporter.ShowErrorBox("无法读取文件：-\r\n" + e.Reason(), "错误");
+      reporter.ShowErrorBox(StandardInputFailure(e), "错误");
       return 2;
     }
   }
@@ -209,15 +209,23 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     const ResultTableSource source(table);
     try {
       const std::vector<ExportGroup> groups = GroupRows(table, split);
-      const auto files = ExportGroupsTo(source, groups, target->file, target->format);
+      const auto files = ExportGroupsTo(source, groups, target->file, target->format, {}, file);
       if (target->format == ExportFormat::Xls || target->format == ExportFormat::Xlsx)
         io.err << "phoneloc-cli: " << groups.size() << " groups written to " << target->file.string()
                << ", a sheet each\n";
       else
         io.err << "phoneloc-cli: " << groups.size() << " groups written to " << files.size() << " files beside "
                << target->file.string() << "\n";
+    } catch (const ExportWouldReplaceInput& e) {
+      io.err << "phoneloc-cli: the output " << e.File().string() << " is the input file " << file
+             << "; name another file with -o\n";
+      return 1;
     } catch (const ExportRefused& e) {
       io.err << "phoneloc-cli: " << e.what() << "\n";
+      return 2;
+    } catch (const ExportFailed& e) {
+      core->LogQuietly(e.Detail());
+      reporter.ShowErrorBox(e.what(), "错误");
       return 2;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include <cerrno>
+#include <ios>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -97,14 +98,24 @@ std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
 std::string ReadAllInput(std::istream& in, std::uint64_t maxBytes) {
   std::string data;
   char buf[1 << 16];
-  while (in) {
-    in.read(buf, sizeof buf);
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > maxBytes - data.size())
-      throw InputFileError("standard input", InputFailure::TooBig, EFBIG, maxBytes);
-    data.append(buf, got);
+  // Through the buffer itself: the stream's own reading would turn a failed
+  // read into a mere end of the input.
+  std::streambuf& sb = *in.rdbuf();
+  try {
+    for (;;) {
+      const auto got = static_cast<std::size_t>(sb.sgetn(buf, sizeof buf));
+      if (got == 0) break;
+      if (got > maxBytes - data.size()) throw InputFileError("standard input", InputFailure::TooBig, EFBIG, maxBytes);
+      data.append(buf, got);
+    }
+  } catch (const std::ios_base::failure& e) {
+    throw InputFileError("standard input", InputFailure::Other, EIO, 0, e.what());
   }
   return DecodeText(data);
+}
+
+std::string StandardInputFailure(const InputFileError& e) {
+  return "无法读取文件：-\r\n" + (e.Errno() == EBADF ? std::string("标准输入已关闭。") : e.Reason());
 }
 
 }  // namespace phoneloc::cli

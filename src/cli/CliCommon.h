@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "core/base/InputFile.h"
 #include "core/base/Reporter.h"
 #include "core/lookup/AppCore.h"
 
@@ -45,8 +46,11 @@ std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
                                   const std::optional<std::string>& dbPath, Reporter& reporter,
                                   std::ostream& err);
 
-// All of standard input, decoded to UTF-8. Throws InputFileError (TooBig)
-// past maxBytes.
+// All of standard input, decoded to UTF-8. Throws InputFileError past
+// maxBytes (TooBig) and when it cannot be read.
 std::string ReadAllInput(std::istream& in, std::uint64_t maxBytes = UINT64_MAX);
+
+// The message box text for standard input that could not be read.
+std::string StandardInputFailure(const InputFileError& e);
 
 }  // namespace phoneloc::cli

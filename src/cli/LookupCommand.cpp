@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <ios>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -15,6 +17,7 @@
 
 #include "cli/CliCommon.h"
 #include "core/base/Codec.h"
+#include "core/base/InputFile.h"
 #include "core/base/Text.h"
 #include "core/lookup/LocationText.h"
 #include "core/lookup/LookupNumber.h"
@@ -191,7 +194,8 @@ void AppendResult(std::string& out, AppCore& core, std::string_view number) {
 // The same for any thread: the table is only read, and the answer does not
 // go through the core's current row. The fields of each combination of the
 // table go out as one text made once (with the card type of the row, or
-// for a fixed line its own), not field by field.
+// for a fixed line its own), not field by field, each as LocationText shows
+// it (ShownLocation).
 class TableAnswers {
  public:
   explicit TableAnswers(const LocationTable& table) : table_(table) {
@@ -202,13 +206,13 @@ class TableAnswers {
       std::string head;
       for (LocField f : {LocField::Province, LocField::City, LocField::AreaCode, LocField::PostCode}) {
         head += '\t';
-        AppendOnOneLine(head, table.CombinationField(c, f));
+        AppendOnOneLine(head, ShownLocation(table.CombinationField(c, f)));
       }
       mobile_[c] = head + '\t';
-      AppendOnOneLine(mobile_[c], table.CombinationField(c, LocField::RunComp));
+      AppendOnOneLine(mobile_[c], ShownLocation(table.CombinationField(c, LocField::RunComp)));
       mobile_[c] += '\n';
       landline_[c] = head + '\t';
-      AppendOnOneLine(landline_[c], kLandlineCardType);
+      AppendOnOneLine(landline_[c], ShownLocation(kLandlineCardType));
       landline_[c] += '\n';
     }
   }
@@ -221,7 +225,7 @@ class TableAnswers {
       out += m.IsLandline() ? landline_[c] : mobile_[c];
     } else {
       out += "\t\t\t\t\t";
-      out += SegmentCardType(m.kind == MatchKind::Segment ? m.index : -1);
+      AppendOnOneLine(out, LocationText(&table_, m, LocField::RunComp));
       out += '\n';
     }
   }
@@ -462,7 +466,20 @@ int LookupCommand(std::vector<std::string> args, Streams io, const std::filesyst
   // A failed write (a closed pipe, a full disk) ends the loop: the caller
   // reports it, and endless input must not keep a dead command running.
   std::string_view line;
-  while (!pipeline.Failed() && lines.Next(line, drain)) pipeline.Add(line);
+  try {
+    try {
+      while (!pipeline.Failed() && lines.Next(line, drain)) pipeline.Add(line);
+    } catch (const std::ios_base::failure& e) {
+      throw InputFileError("standard input", InputFailure::Other, EIO, 0, e.what());
+    }
+  } catch (const InputFileError& e) {
+    // What was read before the failure is answered; the rest is missing,
+    // which the exit code says.
+    pipeline.Drain();
+    core->LogQuietly(e.what());
+    reporter.ShowErrorBox(StandardInputFailure(e), "错误");
+    return 2;
+  }
   pipeline.Drain();
   return 0;
 }

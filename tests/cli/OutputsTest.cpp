@@ -136,6 +136,69 @@ TEST_F(OutputsTest, OutputThatIsTheInputIsRefused) {
   EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// The same for the files of an export in groups, which are known only once
+// the groups are: refused before any of them is written.
+TEST_F(OutputsTest, GroupFileThatIsTheInputIsRefused) {
+  const fs::path list = dir_ / "名单-北京.txt";
+  const std::string numbers = "13800138000\n13912345678\n";
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink(list, dir_ / "sub" / "名单-北京.csv");
+  fs::create_hard_link(dir_ / "sub" / "名单-北京.csv", dir_ / "sub" / "名单-北京.xml");
+  struct Case {
+    const char* what;
+    fs::path out;
+  };
+  const std::vector<Case> cases = {
+      {"its own name", dir_ / "名单.txt"},
+      {"a link to it", dir_ / "sub" / "名单.csv"},
+      {"a hard link to it", dir_ / "sub" / "名单.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile(list, numbers);
+    const Result r = Run({"batch", "--db", db_.string(), list.string(), "-o", c.out.string(), "--split", "city"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("is the input file " + list.string()), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFile(list), numbers);
+    EXPECT_FALSE(fs::exists(c.out.parent_path() / ("名单-常州" + c.out.extension().string())))
+        << "no other group is written";
+  }
+}
+
+// Standard input that cannot be read is no empty list: exit code 2 with the
+// reason, and an existing output stays as it was.
+TEST_F(OutputsTest, UnreadableStandardInputIsAFailure) {
+  const fs::path prev = dir_ / "prev.csv";
+  struct Input {
+    const char* what;
+    bool closed;
+    const char* reason;
+  };
+  for (const Input input :
+       {Input{"a folder", false, "这是一个文件夹，不是文件。"}, Input{"closed", true, "标准输入已关闭。"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"batch", "--db", db_.string(), "-", "-o", prev.string()},
+          std::vector<std::string>{"lookup", "--db", db_.string()}}) {
+      SCOPED_TRACE(std::string(input.what) + ": " + args[0]);
+      test::WriteFile(prev, "the previous export\r\n");
+      std::vector<std::string> argv{"phoneloc-cli"};
+      argv.insert(argv.end(), args.begin(), args.end());
+      test::SpawnOptions o;
+      o.stdinFile = dir_.path();
+      o.stdinClosed = input.closed;
+      const test::Child child = test::Spawn(test::CliProgram(), argv, o);
+      const std::string out = test::ReadToEnd(child.out);
+      const std::string err = test::ReadToEnd(child.err);
+      const int status = test::WaitFor(child.pid);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      EXPECT_EQ(WEXITSTATUS(status), 2) << err;
+      EXPECT_EQ(err, std::string("错误: 无法读取文件：- ") + input.reason + "\n");
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(test::ReadFile(prev), "the previous export\r\n");
+    }
+  }
+}
+
 // A workbook whose cells and captions hold TABs and line breaks, and a
 // column without a caption.
 class UnevenCells : public ExportSource {

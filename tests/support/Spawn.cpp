@@ -30,7 +30,8 @@ Child Spawn(const std::string& program, const std::vector<std::string>& args, co
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   const std::string in = options.stdinFile.empty() ? std::string("/dev/null") : options.stdinFile.string();
-  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+  if (options.stdinClosed) posix_spawn_file_actions_addclose(&fa, 0);
+  else posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
   if (outToPipe) posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
   else posix_spawn_file_actions_addopen(&fa, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);

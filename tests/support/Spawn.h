@@ -11,8 +11,10 @@
 namespace phoneloc::test {
 
 struct SpawnOptions {
-  // Standard input from this file; /dev/null when empty.
+  // Standard input from this file (a folder too); /dev/null when empty.
   std::filesystem::path stdinFile;
+  // No standard input at all: the descriptor is closed.
+  bool stdinClosed = false;
   // Standard output to this file; a pipe the caller reads when empty.
   std::filesystem::path stdoutFile;
   // Standard output to a pipe whose reading end is already closed.

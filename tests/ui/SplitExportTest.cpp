@@ -11,13 +11,18 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "UiFixture.h"
 #include "UiTests.h"
 #include "core/base/IniFile.h"
+#include "core/export/Export.h"
+#include "core/results/ResultTableSource.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/F_Set.h"
 #include "ui/frame/MessageBoxes.h"
@@ -216,6 +221,114 @@ class SplitExportTest : public QObject {
     QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
     QVERIFY(std::filesystem::exists(folder / "名单.txt"));
     QVERIFY(!std::filesystem::exists(folder / "名单-北京.txt"));
+    CloseMainWindow(w);
+  }
+
+  // The list the grid was read from is among the group files: refused
+  // before the question whether to replace files, and nothing is written.
+  void groupFileThatIsTheListIsRefused() {
+    AppFolder folder;
+    const std::string numbers = "13800138000\n13912345678\n";
+    folder.Write("名单-北京.txt", numbers);
+    auto w = OpenMainWindow(folder);
+    FileDialogs::SetNextFileName(PathIn(folder, "名单-北京.txt"));
+    Find<QToolButton>(w, "btnSelFile")->click();
+    QTRY_COMPARE(w->Grid()->Model()->rowCount(), 2);
+    const int boxes = BoxCount();
+    FileDialogs::SetNextFileName(PathIn(folder, "名单.txt"), 1, 2);  // by city
+    ClickExport(*w);
+    QCOMPARE(BoxCount(), boxes + 1);
+    QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Error);
+    QVERIFY2(LastBoxText().contains(QStringLiteral("它就是读入的文件")), qPrintable(LastBoxText()));
+    QCOMPARE(folder.Read("名单-北京.txt"), numbers);
+    QVERIFY(!std::filesystem::exists(folder / "名单-常州.txt"));
+    CloseMainWindow(w);
+  }
+
+  // A group file cannot take its name once the others have taken theirs
+  // (a folder took it meanwhile): every file stays as it was and the box
+  // names the file.
+  void failedSetLeavesEveryFileAsItWas() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, kNumbers);
+    folder.Write("名单-北京.csv", "old");
+    bool made = false;
+    SetExportStepHook([&] {
+      if (made) return;
+      made = true;
+      std::filesystem::create_directory(folder / "名单-江苏.csv");
+      phoneloc::test::WriteFile(folder / "名单-江苏.csv" / "inside", "x");
+    });
+    MessageBoxes::PrimeAnswer(1);                                    // replace 名单-北京.csv
+    FileDialogs::SetNextFileName(PathIn(folder, "名单.csv"), 5, 1);  // by province
+    ClickExport(*w);
+    SetExportStepHook({});
+    QVERIFY(made);
+    QCOMPARE(MessageBoxes::History().back().icon, phoneloc::BoxIcon::Error);
+    const QString jiangsu = PathIn(folder, "名单-江苏.csv");
+    QVERIFY2(LastBoxText().contains(QStringLiteral("无法写入文件：") + jiangsu), qPrintable(LastBoxText()));
+    QVERIFY2(LastBoxText().contains(QStringLiteral("分组导出的文件都保持原样")), qPrintable(LastBoxText()));
+    QCOMPARE(folder.Read("名单-北京.csv"), std::string("old"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      if (const std::string n = e.path().filename().string(); n.rfind("名单", 0) == 0 || n.rfind(".phoneloc", 0) == 0)
+        names.push_back(n);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (std::vector<std::string>{"名单-北京.csv", "名单-江苏.csv"}));
+    CloseMainWindow(w);
+  }
+
+  // Ended by a signal while the files of an export in groups lie under
+  // their temporary names, the program leaves none of them behind: the
+  // application object sees to that, however many there are. A child of
+  // this process writes them through the core (no Qt) and waits at the
+  // last group.
+  void terminatingSignalRemovesTheGroupsTemporaryFiles() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, kNumbers);
+    const std::filesystem::path out = folder / "out";
+    std::filesystem::create_directory(out);
+    phoneloc::test::WriteFile(out / "名单-组0.csv", "old");
+    std::vector<phoneloc::ExportGroup> many(50);
+    for (std::size_t g = 0; g < many.size(); ++g) many[g] = {"组" + std::to_string(g), {0}};
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+      ::close(ready[0]);
+      sigset_t none;
+      sigemptyset(&none);
+      ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+      const phoneloc::ExportProgress waitAtTheLast = [&](std::uint64_t done, std::uint64_t total) {
+        if (done + 1 == total) {
+          if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+          for (;;) ::pause();
+        }
+        return true;
+      };
+      try {
+        phoneloc::ExportGroupsTo(phoneloc::ResultTableSource(w->Table()), many, out / "名单.csv",
+                                 phoneloc::ExportFormat::Csv, waitAtTheLast);
+      } catch (...) {
+      }
+      ::_exit(4);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const ssize_t got = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    QCOMPARE(got, ssize_t{1});
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out)) names.push_back(e.path().filename().string());
+    QCOMPARE(names, std::vector<std::string>{"名单-组0.csv"});
+    QCOMPARE(phoneloc::test::ReadFile(out / "名单-组0.csv"), std::string("old"));
     CloseMainWindow(w);
   }
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -17,32 +18,61 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what + " " + p.string());
 }
 
-// The files a signal handler removes. A handler may only look at what is
-// lock-free, so each slot holds its path in place and a state: free, being
-// filled, or ready.
-constexpr int kCleanupSlots = 32;
+// The files a signal handler removes, and the files it puts back. A
+// handler may only look at what is lock-free, so each slot holds its paths
+// in place and a state: free, being filled, ready to remove, or ready to
+// rename (the first path to the second, stored after the first's zero).
+// Slots come in blocks that are chained and never freed, so that a group
+// export of many files finds room for all of them while a handler may be
+// walking the chain.
+enum SlotState : int { kFree = 0, kFilling = 1, kRemove = 2, kRename = 3 };
+constexpr int kSlotsPerBlock = 32;
 struct CleanupSlot {
-  std::atomic<int> state{0};
+  std::atomic<int> state{kFree};
   char path[os::kMaxPath];
 };
-CleanupSlot g_cleanup[kCleanupSlots];
-static_assert(std::atomic<int>::is_always_lock_free);
+struct CleanupBlock {
+  CleanupSlot slots[kSlotsPerBlock];
+  std::atomic<CleanupBlock*> next{nullptr};
+};
+CleanupBlock g_cleanup;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<CleanupBlock*>::is_always_lock_free);
 
-int KeepForCleanup(const fs::path& p) {
-  const std::string& s = p.native();
-  if (s.size() >= os::kMaxPath) return -1;
-  for (int i = 0; i < kCleanupSlots; ++i) {
-    int expected = 0;
-    if (!g_cleanup[i].state.compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(g_cleanup[i].path, s.c_str(), s.size() + 1);
-    g_cleanup[i].state.store(2, std::memory_order_release);
-    return i;
-  }
-  return -1;
+CleanupSlot* SlotAt(int index) {
+  CleanupBlock* b = &g_cleanup;
+  for (int i = index / kSlotsPerBlock; i > 0; --i) b = b->next.load(std::memory_order_acquire);
+  return &b->slots[index % kSlotsPerBlock];
 }
 
+// A free slot holding text (two zero-ended paths for a rename), or -1 when
+// the text is too long to be kept.
+int KeepSlot(std::string_view text, int state) {
+  if (text.size() >= os::kMaxPath) return -1;
+  int index = 0;
+  for (CleanupBlock* b = &g_cleanup;;) {
+    for (CleanupSlot& slot : b->slots) {
+      int expected = kFree;
+      if (slot.state.compare_exchange_strong(expected, kFilling)) {
+        std::memcpy(slot.path, text.data(), text.size());
+        slot.path[text.size()] = '\0';
+        slot.state.store(state, std::memory_order_release);
+        return index;
+      }
+      ++index;
+    }
+    CleanupBlock* next = b->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      auto fresh = std::make_unique<CleanupBlock>();
+      if (b->next.compare_exchange_strong(next, fresh.get())) next = fresh.release();
+    }
+    b = next;
+  }
+}
+
+int KeepForCleanup(const fs::path& p) { return KeepSlot(p.native(), kRemove); }
+
 void ForgetForCleanup(int& slot) {
-  if (slot >= 0) g_cleanup[slot].state.store(0, std::memory_order_release);
+  if (slot >= 0) SlotAt(slot)->state.store(kFree, std::memory_order_release);
   slot = -1;
 }
 
@@ -194,9 +224,34 @@ FileLock::~FileLock() {
 }
 
 void RemoveTemporaryFiles() noexcept {
-  for (CleanupSlot& slot : g_cleanup)
-    if (slot.state.load(std::memory_order_acquire) == 2) os::RemoveInHandler(slot.path);
+  for (CleanupBlock* b = &g_cleanup; b != nullptr; b = b->next.load(std::memory_order_acquire)) {
+    for (CleanupSlot& slot : b->slots) {
+      const int state = slot.state.load(std::memory_order_acquire);
+      if (state == kRemove) {
+        os::RemoveInHandler(slot.path);
+      } else if (state == kRename) {
+        // A kept file goes back; when it is a second link to the file still
+        // under the name, the rename does nothing and the removal drops it.
+        const char* to = slot.path + std::strlen(slot.path) + 1;
+        os::RenameInHandler(slot.path, to);
+        os::RemoveInHandler(slot.path);
+      }
+    }
+  }
 }
+
+RemovedOnSignal::RemovedOnSignal(const fs::path& path) : slot_(KeepForCleanup(path)) {}
+
+RemovedOnSignal::RemovedOnSignal(const fs::path& from, const fs::path& to) {
+  std::string both = from.native();
+  both += '\0';
+  both += to.native();
+  slot_ = KeepSlot(both, kRename);
+}
+
+RemovedOnSignal::~RemovedOnSignal() { ForgetForCleanup(slot_); }
+
+RemovedOnSignal::RemovedOnSignal(RemovedOnSignal&& o) noexcept : slot_(o.slot_) { o.slot_ = -1; }
 
 void RemoveTemporaryFilesOnSignals() { os::OnTerminationSignals(RemoveTemporaryFiles); }
 

@@ -93,8 +93,29 @@ class FileLock {
   int cleanupSlot_ = -1;
 };
 
+// While it lives, a terminating signal removes path (a temporary file that
+// is no AtomicFile's), or for the two-path form renames from back to to and
+// removes from: a file kept aside while a set of files is replaced goes back
+// to its name. Nothing happens to the files when the object goes. Make the
+// file and this object with the terminating signals held, so that no signal
+// falls in between.
+class RemovedOnSignal {
+ public:
+  explicit RemovedOnSignal(const std::filesystem::path& path);
+  RemovedOnSignal(const std::filesystem::path& from, const std::filesystem::path& to);
+  ~RemovedOnSignal();
+  RemovedOnSignal(RemovedOnSignal&& o) noexcept;
+  RemovedOnSignal(const RemovedOnSignal&) = delete;
+  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+  RemovedOnSignal& operator=(RemovedOnSignal&&) = delete;
+
+ private:
+  int slot_ = -1;
+};
+
 // Removes the temporary files (and lock files) of this process that are
-// still open. Safe to call from a signal handler.
+// still open, and puts back the files kept aside (RemovedOnSignal). Safe to
+// call from a signal handler.
 void RemoveTemporaryFiles() noexcept;
 
 // Makes SIGINT, SIGTERM and SIGHUP remove those files before the process

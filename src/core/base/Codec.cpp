@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/base/LittleEndian.h"
+#include "core/base/Text.h"
 
 namespace phoneloc {
 namespace {
@@ -178,6 +179,24 @@ bool IsValidUtf8(std::string_view s, bool* hasWide) {
   return true;
 }
 
+namespace {
+// Valid UTF-8 whose characters beyond ASCII are all ones a telephone number
+// is written with (a list copied from a web page with no-break spaces): as
+// GBK the same bytes would be Chinese characters inside a number.
+bool OnlyNumberForms(std::string_view utf8) {
+  bool any = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!IsNumberFormCharacter(NextCodePoint(utf8, i))) return false;
+    any = true;
+  }
+  return any;
+}
+}  // namespace
+
 TextEncoding DetectEncoding(std::string_view b) {
   if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") return TextEncoding::Utf8Bom;
   if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE") return TextEncoding::Utf16LE;
@@ -191,7 +210,7 @@ TextEncoding DetectEncoding(std::string_view b) {
   if (ascii) return TextEncoding::Utf8;
   bool wide = false;
   bool utf8 = IsValidUtf8(b, &wide);
-  if (utf8 && wide) return TextEncoding::Utf8;
+  if (utf8 && (wide || OnlyNumberForms(b))) return TextEncoding::Utf8;
   if (IsValidGbk(b)) return TextEncoding::Gbk;
   return TextEncoding::Utf8;
 }
@@ -295,7 +314,7 @@ void AppendDecodedLine(std::string& out, std::string_view line, bool utf8Declare
   bool wide = false;
   if (IsAscii(line))
     out.append(line);
-  else if (IsValidUtf8(line, &wide) && (wide || utf8Declared || !IsValidGbk(line)))
+  else if (IsValidUtf8(line, &wide) && (wide || utf8Declared || !IsValidGbk(line) || OnlyNumberForms(line)))
     out.append(line);
   else if (IsValidGbk(line))
     out += gbk.Convert(line, kReplacement);
@@ -349,7 +368,7 @@ std::string DecodeText(std::string_view b) {
   // Valid UTF-8 as a whole is decided as a whole: short GBK text that is
   // valid UTF-8 by accident has no wide character and goes to GBK.
   bool wide = false;
-  if (IsValidUtf8(b, &wide)) return wide ? std::string(b) : GbkToUtf8IfValid(b);
+  if (IsValidUtf8(b, &wide)) return wide || OnlyNumberForms(b) ? std::string(b) : GbkToUtf8IfValid(b);
   return DecodeByLine(b, false);
 }
 

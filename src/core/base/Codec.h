@@ -13,8 +13,10 @@ enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Gbk };
 bool IsValidUtf8(std::string_view bytes, bool* hasWide = nullptr);
 
 // A BOM decides; else UTF-8 when it is valid UTF-8 holding a character from
-// U+0800 up; else GBK (GB18030) when the bytes are valid GBK, because short
-// GBK text is often valid UTF-8 by accident; else UTF-8.
+// U+0800 up, or holding beyond ASCII only characters a telephone number is
+// written with (IsNumberFormCharacter: a no-break space); else GBK
+// (GB18030) when the bytes are valid GBK, because short GBK text is often
+// valid UTF-8 by accident; else UTF-8.
 TextEncoding DetectEncoding(std::string_view bytes);
 
 // Decodes a whole file's bytes into UTF-8 using DetectEncoding. A text that

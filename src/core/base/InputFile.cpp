@@ -9,9 +9,7 @@
 namespace phoneloc {
 namespace fs = std::filesystem;
 
-namespace {
-
-InputFailure FailureOf(int err) {
+InputFailure InputFailureOf(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
@@ -29,6 +27,8 @@ InputFailure FailureOf(int err) {
       return InputFailure::Other;
   }
 }
+
+namespace {
 
 std::string KindOfFile(os::FileKind kind) {
   switch (kind) {
@@ -92,7 +92,7 @@ InputFileError::InputFileError(const fs::path& path, InputFailure kind, int err,
       detail_(detail.empty() ? DetailOf(kind, err, limitBytes) : std::move(detail)) {}
 
 namespace {
-[[noreturn]] void FailErrno(const fs::path& path, int err) { throw InputFileError(path, FailureOf(err), err); }
+[[noreturn]] void FailErrno(const fs::path& path, int err) { throw InputFileError(path, InputFailureOf(err), err); }
 
 [[noreturn]] void FailNotRegular(const fs::path& path, os::FileKind kind) {
   if (kind == os::FileKind::Directory) FailErrno(path, EISDIR);

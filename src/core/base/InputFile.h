@@ -12,6 +12,9 @@ namespace phoneloc {
 
 enum class InputFailure { Missing, NoPermission, Folder, NotRegular, TooBig, NoMemory, Other };
 
+// The kind of failure an errno value stands for.
+InputFailure InputFailureOf(int err);
+
 // The reason for the user, one sentence in Chinese. limitBytes is the size
 // limit that a TooBig file passed.
 std::string InputFailureReason(InputFailure kind, int err = 0, std::uint64_t limitBytes = 0);

@@ -34,6 +34,7 @@ struct FileInfo {
   // Together they name the file, whatever names lead to it.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint32_t owner = 0;  // the user the file belongs to
   std::time_t modified = 0;
   bool SameFile(const FileInfo& o) const { return device == o.device && inode == o.inode; }
 };
@@ -89,8 +90,13 @@ void SyncFile(const std::filesystem::path& path);
 // Renames over an existing target in one step, or removes a name.
 bool Rename(const std::filesystem::path& from, const std::filesystem::path& to);
 bool Remove(const std::filesystem::path& path);
-// The same for a name given as a zero-ended string; safe in a signal handler.
+// One more name for an existing file (a hard link); fails where the file
+// system has none (EPERM, EXDEV) as well as for the usual reasons.
+bool Link(const std::filesystem::path& existing, const std::filesystem::path& name);
+// Remove and Rename for names given as zero-ended strings; safe in a
+// signal handler.
 void RemoveInHandler(const char* path) noexcept;
+void RenameInHandler(const char* from, const char* to) noexcept;
 
 // An exclusive lock on an open file, kept until it is closed. Without
 // waiting, a lock held elsewhere fails with EWOULDBLOCK.
@@ -101,6 +107,12 @@ std::FILE* OpenStream(Fd fd, const char* mode);
 
 // True when the descriptor is a terminal (standard error, say).
 bool IsTerminal(Fd fd);
+// True when the descriptor is open (a program may be started with its
+// standard input closed).
+bool IsOpen(Fd fd);
+// How many bytes can be read at once without waiting, as far as the system
+// says; 0 when it does not know.
+std::int64_t BytesWaiting(Fd fd);
 
 // The signals that end a program from outside (interrupt, terminate, the
 // terminal gone: SIGINT, SIGTERM, SIGHUP) are held back in this thread while
@@ -149,5 +161,10 @@ bool MakePrivateFolder(const std::filesystem::path& folder);
 
 // Runs with administrator rights (root).
 bool IsAdministrator();
+// The file belongs to the user this program runs as.
+bool IsMine(const FileInfo& info);
+// The permission bit of a folder in which only the owner of a file (or of
+// the folder) may remove or rename it, as in /tmp.
+inline constexpr std::uint32_t kStickyBit = 01000;
 
 }  // namespace phoneloc::os

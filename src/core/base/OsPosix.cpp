@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ void Fill(const struct stat& st, FileInfo& info) {
   info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
   info.device = static_cast<std::uint64_t>(st.st_dev);
   info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
   info.modified = st.st_mtime;
 }
 
@@ -194,7 +196,13 @@ bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) 
 
 bool Remove(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
 
+bool Link(const std::filesystem::path& existing, const std::filesystem::path& name) {
+  return ::link(existing.c_str(), name.c_str()) == 0;
+}
+
 void RemoveInHandler(const char* path) noexcept { ::unlink(path); }
+
+void RenameInHandler(const char* from, const char* to) noexcept { ::rename(from, to); }
 
 bool LockExclusive(Fd fd, bool wait) {
   if (!wait) return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -207,6 +215,13 @@ bool LockExclusive(Fd fd, bool wait) {
 std::FILE* OpenStream(Fd fd, const char* mode) { return ::fdopen(fd, mode); }
 
 bool IsTerminal(Fd fd) { return ::isatty(fd) != 0; }
+
+bool IsOpen(Fd fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+std::int64_t BytesWaiting(Fd fd) {
+  int n = 0;
+  return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? n : 0;
+}
 
 TerminationSignalsHeld::TerminationSignalsHeld() {
   static_assert(sizeof(sigset_t) <= sizeof old_ && alignof(sigset_t) <= 8);
@@ -273,5 +288,7 @@ bool MayWriteInto(const std::filesystem::path& folder) { return ::access(folder.
 bool MakePrivateFolder(const std::filesystem::path& folder) { return ::mkdir(folder.c_str(), 0700) == 0; }
 
 bool IsAdministrator() { return ::geteuid() == 0; }
+
+bool IsMine(const FileInfo& info) { return info.owner == static_cast<std::uint32_t>(::geteuid()); }
 
 }  // namespace phoneloc::os

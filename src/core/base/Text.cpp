@@ -127,4 +127,10 @@ void AppendOnOneLine(std::string& out, std::string_view text) {
     if (static_cast<unsigned char>(out[i]) < 0x20) out[i] = ' ';
 }
 
+bool IsNumberFormCharacter(char32_t cp) {
+  return cp == 0xA0 || (cp >= 0x200B && cp <= 0x200D) || cp == 0x2060 || cp == 0xFEFF ||
+         (cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0x3000 || cp == 0x4E00 ||
+         (cp >= 0xFF01 && cp <= 0xFF5E);
+}
+
 }  // namespace phoneloc

@@ -35,6 +35,15 @@ inline std::size_t Utf8SeqLen(unsigned char c) {
   return 4;
 }
 
+// The characters beyond ASCII that the cleaning of a telephone number
+// (core/lookup/LookupNumber) folds or removes: the no-break space (U+00A0),
+// the zero-width characters (U+200B-U+200D, U+2060, U+FEFF), the dashes
+// (U+2010-U+2015), the minus sign (U+2212), the ideographic space (U+3000),
+// "一" written as a dash (U+4E00) and the full-width forms (U+FF01-U+FF5E).
+// Telling the encoding of a list relies on it: such characters make a line
+// of numbers, never of text.
+bool IsNumberFormCharacter(char32_t cp);
+
 // Splits text into lines ending at CR, LF or CR LF. A final line break adds
 // no empty line; an empty text has no lines.
 std::vector<std::string_view> SplitLines(std::string_view text);

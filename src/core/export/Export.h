@@ -88,6 +88,35 @@ class ExportRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a grouped export refuses when one of its files is the file its rows
+// were read from (by any name: a link, another path, a hard link).
+class ExportWouldReplaceInput : public ExportRefused {
+ public:
+  ExportWouldReplaceInput(const std::string& text, std::filesystem::path file)
+      : ExportRefused(text), file_(std::move(file)) {}
+  // The group's file that is the input.
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
+};
+
+// Throws ExportWouldReplaceInput when one of files is input, which may be
+// empty (no file was read).
+void RefuseExportOverInput(std::span<const std::filesystem::path> files, const std::filesystem::path& input);
+
+// A grouped export whose files could not all take their names: what() says
+// which one and why in the user's words, Detail() the system's reason for
+// the error log. Every file is as it was before the export.
+class ExportFailed : public std::runtime_error {
+ public:
+  ExportFailed(const std::string& text, std::string detail) : std::runtime_error(text), detail_(std::move(detail)) {}
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
+
 // Sheet names for the groups, in order, as Excel accepts them: at most 31
 // characters, none of []:*?/\, no apostrophe first or last, not "History",
 // unique whatever the letter case; the group without a value is "未知".
@@ -100,15 +129,18 @@ std::vector<std::filesystem::path> GroupFileNames(const std::filesystem::path& f
                                                   std::span<const std::string> groupNames);
 
 // Writes the groups of source to file (see ExportFileName for the format's
-// extension). Refuses (ExportRefused) more than kMaxExportGroups groups, and
-// a file that cannot be written (no such folder, a folder not writable, a
-// name too long, a folder or device in the way) before anything is written.
-// A workbook is written like ExportTo; the files of the other formats are
-// written under temporary names first and take their names only when all
-// are complete, so a failure or a cancel leaves none of them behind.
-// Returns the files written.
+// extension). Refuses (ExportRefused) more than kMaxExportGroups groups, a
+// file that cannot be written (no such folder, a folder not writable, a
+// name too long, a folder or device in the way), and a file that is input
+// (ExportWouldReplaceInput), before anything is written. A workbook is
+// written like ExportTo; the files of the other formats are written under
+// temporary names beside the files they replace (a name that is a symbolic
+// link keeps it) and take their names only when all are complete, so a
+// failure or a cancel leaves every file as it was, and one that cannot take
+// its name puts the others back (ExportFailed). Returns the files written.
 std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, std::span<const ExportGroup> groups,
                                                   const std::filesystem::path& file, ExportFormat format,
-                                                  const ExportProgress& progress = {});
+                                                  const ExportProgress& progress = {},
+                                                  const std::filesystem::path& input = {});
 
 }  // namespace phoneloc

@@ -1,10 +1,13 @@
 // Export in groups: a sheet or a file per group.
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <map>
+#include <utility>
 #include <system_error>
 
+#include "core/base/AtomicFile.h"
+#include "core/base/FileSet.h"
 #include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/export/Export.h"
@@ -122,6 +125,43 @@ void CheckWritable(const std::filesystem::path& file) {
     RefuseName(file, "已有同名的文件夹或设备。");
 }
 
+// Following the names' links; a link that leads to a folder or a device, or
+// that cannot be followed, is refused like such a file itself, and so are
+// two groups whose links lead to one file (the second would silently take
+// the first one's place).
+FileSetWriter OpenSet(const std::vector<std::filesystem::path>& files) {
+  std::map<std::string, std::size_t> byName;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::filesystem::path target;
+    try {
+      target = ResolveWriteTarget(files[i]);
+    } catch (const NotRegularFileError&) {
+      RefuseName(files[i], "已有同名的文件夹或设备。");
+    } catch (const std::system_error&) {
+      RefuseName(files[i], "文件名指向的位置无法写入。");
+    }
+    std::size_t first = byName.emplace(target.lexically_normal().string(), i).first->second;
+    if (os::FileInfo info; first == i && os::Stat(target, info))
+      first = byFile.emplace(std::pair{info.device, info.inode}, i).first->second;
+    if (first != i)
+      RefuseName(files[i], "它和" + files[first].filename().string() + "是同一个文件，两组不能写入同一个文件。");
+  }
+  return FileSetWriter(files);
+}
+
+std::string ReplaceFailureReason(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return "没有替换该文件的权限。";
+    case EISDIR:
+    case EEXIST: return "已有同名的文件夹或设备。";
+    case EROFS: return "磁盘是只读的。";
+    case ENOSPC: return "磁盘空间不足。";
+    default: return "该文件无法替换。";
+  }
+}
+
 void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> groups, const std::filesystem::path& file,
                    ExportFormat format, GroupSource::Counter& counter) {
   const std::size_t perSheet = format == ExportFormat::Xls ? kXlsDataRowsPerSheet : kXlsxDataRowsPerSheet;
@@ -154,6 +194,19 @@ void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> grou
 
 }  // namespace
 
+// Writing a group over the list the rows came from would lose the list;
+// the same file may hide behind another name, a link or a hard link.
+void RefuseExportOverInput(std::span<const std::filesystem::path> files, const std::filesystem::path& input) {
+  os::FileInfo in;
+  if (input.empty() || !os::Stat(input, in)) return;
+  for (const std::filesystem::path& f : files) {
+    os::FileInfo out;
+    if (os::Stat(f, out) && out.SameFile(in))
+      throw ExportWouldReplaceInput(
+          "无法写入文件：" + f.string() + "\r\n它就是读入的文件，分组导出会覆盖原来的名单。请换一个文件名。", f);
+  }
+}
+
 std::vector<std::string> WorkbookSheetNames(std::span<const std::string> groupNames) {
   std::vector<std::string> taken, out;
   for (const std::string& g : groupNames) out.push_back(Unique(SheetBase(g), taken, kSheetNameUnits));
@@ -175,7 +228,7 @@ std::vector<std::filesystem::path> GroupFileNames(const std::filesystem::path& f
 
 std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, std::span<const ExportGroup> groups,
                                                   const std::filesystem::path& file, ExportFormat format,
-                                                  const ExportProgress& progress) {
+                                                  const ExportProgress& progress, const std::filesystem::path& input) {
   if (groups.size() > kMaxExportGroups)
     throw ExportRefused("分组太多：共有" + std::to_string(groups.size()) + "组，分组导出最多" +
                         std::to_string(kMaxExportGroups) + "组。请换一种分组方式，或先筛选再导出。");
@@ -192,6 +245,7 @@ std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, st
   if (groups.empty()) {
     // No rows, no groups: the captions alone, under the chosen name.
     CheckWritable(file);
+    RefuseExportOverInput({&file, 1}, input);
     ExportTo(source, file, format, progress);
     return {file};
   }
@@ -201,6 +255,7 @@ std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, st
 
   if (format == ExportFormat::Xls || format == ExportFormat::Xlsx) {
     CheckWritable(file);
+    RefuseExportOverInput({&file, 1}, input);
     if (progress && !progress(0, counter.total)) throw ExportCancelled();
     WriteWorkbook(source, groups, file, format, counter);
     finish();
@@ -211,26 +266,23 @@ std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, st
   for (const ExportGroup& g : groups) names.push_back(g.name);
   const std::vector<std::filesystem::path> files = GroupFileNames(file, names);
   for (const std::filesystem::path& f : files) CheckWritable(f);
+  RefuseExportOverInput(files, input);
+  FileSetWriter set = OpenSet(files);
   if (progress && !progress(0, counter.total)) throw ExportCancelled();
 
-  // Each file under a temporary name beside its own, renamed once all are
-  // written; whatever fails removes what this export made.
-  static std::atomic<unsigned> serial{0};
-  const std::string tag = ".phoneloc-split-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "-";
-  std::vector<std::filesystem::path> temps;
-  std::size_t renamed = 0;
+  // Each file under a temporary name beside the one it replaces; they take
+  // their names together once all are written, so a failure or a cancel
+  // leaves every file as it was.
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const GroupSource part(source, groups[g].rows.data(), groups[g].rows.size(), counter);
+    ExportTo(part, set.MakeTemporary(g), format);
+  }
   try {
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      temps.push_back(files[g].parent_path() / (tag + std::to_string(g) + files[g].extension().string()));
-      const GroupSource part(source, groups[g].rows.data(), groups[g].rows.size(), counter);
-      ExportTo(part, temps.back(), format);
-    }
-    for (; renamed < files.size(); ++renamed) std::filesystem::rename(temps[renamed], files[renamed]);
-  } catch (...) {
-    std::error_code ec;
-    for (std::size_t i = renamed; i < temps.size(); ++i) std::filesystem::remove(temps[i], ec);
-    for (std::size_t i = 0; i < renamed; ++i) std::filesystem::remove(files[i], ec);
-    throw;
+    set.Commit();
+  } catch (const FileSetError& e) {
+    throw ExportFailed("无法写入文件：" + files[e.Index()].string() + "\r\n" + ReplaceFailureReason(e.code().value()) +
+                           "分组导出的文件都保持原样。",
+                       e.what());
   }
   finish();
   return files;

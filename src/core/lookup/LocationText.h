@@ -15,6 +15,14 @@ inline constexpr char kLandlineCardType[] = "固话号码";
 // Positions of a location column; a longer value is cut (see CutPositions).
 inline constexpr std::size_t kLocationFieldSize = 20;
 
+// What a location column shows of a value of the location table: the value
+// cut to kLocationFieldSize positions. Every answer goes through here, those
+// made once per combination of the table included, so that one number has
+// one answer whichever way it is asked.
+inline std::string_view ShownLocation(std::string_view value) {
+  return value.size() > kLocationFieldSize ? CutPositions(value, kLocationFieldSize) : value;
+}
+
 // The text of field for what the lookup found: the location row's value,
 // with "固话号码" as a fixed-line number's card type; for a mobile number
 // known only by its segment the card type alone; nothing when nothing was
@@ -36,8 +44,7 @@ inline std::string_view LocationText(const LocationTable* locations, NumberMatch
       v = locations->Field(match.index, field);
       break;
   }
-  if (v.size() > kLocationFieldSize) v = CutPositions(v, kLocationFieldSize);
-  return v;
+  return ShownLocation(v);
 }
 
 }  // namespace phoneloc

@@ -49,7 +49,7 @@ TfrmF_Main::TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent)
   fetches_ = std::make_unique<BackgroundFetches>(this);
   exportGrid = [](TfrmF_Main& w, const std::string& defaultName) {
     const ExportOutcome outcome =
-        ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.reporter_, w.AppDir(),
+        ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.inputPath_, w.reporter_, w.AppDir(),
                    [&w](const std::function<void(JobControl&)>& work) { w.RunJob(work, true); });
     // Only the whole table counts as saved: a filtered export left rows out.
     if (outcome == ExportOutcome::Written) w.exportedRevision_ = w.history_.Revision();
@@ -373,7 +373,10 @@ void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName
   } done{*this};
   const phoneloc::BatchOutcome outcome = phoneloc::RunBatch(core_, dxmData, *this, path);
   done.kept = outcome != phoneloc::BatchOutcome::Done;
-  if (outcome == phoneloc::BatchOutcome::Done) inputBaseName_ = baseName;
+  if (outcome == phoneloc::BatchOutcome::Done) {
+    inputBaseName_ = baseName;
+    inputPath_ = path;  // a group export must never write over it
+  }
 }
 
 void TfrmF_Main::btnStartClick() {

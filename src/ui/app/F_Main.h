@@ -187,6 +187,8 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   bool checkingUpdate_ = false;
 
   std::string inputBaseName_;
+  // The file the rows were read from, which no export may replace.
+  std::filesystem::path inputPath_;
   QString selectedSkin_;
   std::unique_ptr<PromotionTicker> ticker_;  // TickerList and TickerIndex
   bool newVersionFound_ = false;

@@ -63,7 +63,8 @@ void LogQuietly(const std::filesystem::path& appDir, const std::string& message)
 // before anything is written and are told as they are.
 ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
                              const std::filesystem::path& chosenPath, const phoneloc::ExportTarget& target,
-                             phoneloc::SplitBy splitBy, phoneloc::Reporter& reporter, const ExportRunner& run) {
+                             phoneloc::SplitBy splitBy, const std::filesystem::path& input,
+                             phoneloc::Reporter& reporter, const ExportRunner& run) {
   const GridExportSource source(grid, table);
   const ResultTableModel& model = *grid.Model();
   std::vector<std::uint32_t> shown(source.RowCount());
@@ -78,6 +79,8 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
     for (const auto& g : groups) names.push_back(g.name);
     files = phoneloc::GroupFileNames(target.file, names);
   }
+  // Refused before the question whether to replace it.
+  phoneloc::RefuseExportOverInput(files, input);
   std::size_t existing = 0;
   std::error_code ec;
   // Only files are replaced; a folder in the way is refused by the export.
@@ -92,13 +95,15 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
   }
   std::size_t written = 0;
   run([&](JobControl& control) {
-    written = phoneloc::ExportGroupsTo(source, groups, target.file, target.format,
-                                       [&control](std::uint64_t done, std::uint64_t all) {
-                                         control.total = all;
-                                         control.done = done;
-                                         if (const auto& hook = StepHook()) hook();
-                                         return !control.cancel.load();
-                                       })
+    written = phoneloc::ExportGroupsTo(
+                  source, groups, target.file, target.format,
+                  [&control](std::uint64_t done, std::uint64_t all) {
+                    control.total = all;
+                    control.done = done;
+                    if (const auto& hook = StepHook()) hook();
+                    return !control.cancel.load();
+                  },
+                  input)
                   .size();
   });
   QString text = workbook
@@ -118,8 +123,8 @@ QString FilteredExportText(std::size_t written, std::size_t total) {
 void SetExportStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }
 
 ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
-                         const std::string& defaultName, phoneloc::Reporter& reporter,
-                         const std::filesystem::path& appDir, const ExportRunner& run) {
+                         const std::string& defaultName, const std::filesystem::path& input,
+                         phoneloc::Reporter& reporter, const std::filesystem::path& appDir, const ExportRunner& run) {
   int entry = 0;
   constexpr phoneloc::SplitBy kSplits[] = {phoneloc::SplitBy::None, phoneloc::SplitBy::Province,
                                            phoneloc::SplitBy::City, phoneloc::SplitBy::CardType};
@@ -142,7 +147,7 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     // another one.
     std::error_code ec;
     if (splitBy != phoneloc::SplitBy::None)
-      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, reporter, run);
+      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, input, reporter, run);
     if (target.file != chosenPath && std::filesystem::exists(target.file, ec)) {
       const QString name = QString::fromStdString(target.file.filename().string());
       if (!MessageBoxes::Ask(owner, QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(name),
@@ -168,6 +173,10 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     return ExportOutcome::Written;
   } catch (const phoneloc::ExportRefused& e) {
     LogQuietly(appDir, e.what());
+    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + e.what(), "错误");
+    return ExportOutcome::NotWritten;
+  } catch (const phoneloc::ExportFailed& e) {
+    LogQuietly(appDir, e.Detail());
     reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + e.what(), "错误");
     return ExportOutcome::NotWritten;
   } catch (const phoneloc::ExportCancelled&) {

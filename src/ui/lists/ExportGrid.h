@@ -46,13 +46,15 @@ using ExportRunner = std::function<void(const std::function<void(JobControl&)>& 
 
 // Runs the save dialog with defaultName and writes the grid's columns and
 // rows under the chosen name through run; with a choice of groups, in
-// groups (ExportGroupsTo) of the rows the grid shows, in its order. A cancelled dialog or export
-// does nothing; a name that is written under another one (a.htm as a.html)
-// asks before it replaces that file. Success and failure are told in a box;
-// a failure's reason also goes to the error log of appDir.
+// groups (ExportGroupsTo) of the rows the grid shows, in its order, none of
+// whose files may be input (the file the rows were read from; empty for
+// none). A cancelled dialog or export does nothing; a name that is written
+// under another one (a.htm as a.html) asks before it replaces that file.
+// Success and failure are told in a box; a failure's reason also goes to
+// the error log of appDir.
 ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
-                         const std::string& defaultName, phoneloc::Reporter& reporter,
-                         const std::filesystem::path& appDir, const ExportRunner& run);
+                         const std::string& defaultName, const std::filesystem::path& input,
+                         phoneloc::Reporter& reporter, const std::filesystem::path& appDir, const ExportRunner& run);
 
 // For tests: called on the exporting thread at every progress step.
 void SetExportStepHook(std::function<void()> hook);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/Codec.h"
+#include "core/base/Text.h"
 #include "core/lookup/Segments.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
@@ -240,6 +242,29 @@ TEST(SegmentsTest, EveryEntryAnswersForItsNumbers) {
   EXPECT_EQ(FindSegment("130"), -1);
   EXPECT_EQ(FindSegment("2300"), -1);
   EXPECT_EQ(SegmentCardType(-1), "");
+}
+
+// The characters that make a line of a list UTF-8 without a Chinese one
+// (IsNumberFormCharacter) are those the cleaning knows: between the digits
+// each is dropped or taken for a separator, and a full-width one folds to
+// its ASCII form.
+TEST(CleanNumberTest, KnowsEveryNumberFormCharacter) {
+  std::size_t known = 0;
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (!IsNumberFormCharacter(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+    ++known;
+    std::string c;
+    AppendUtf8(c, cp);
+    std::string buffer;
+    const std::string text = "138" + c + "00138000";
+    const std::string_view clean = CleanNumber(text, buffer);
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
+      EXPECT_EQ(clean.find(c), std::string_view::npos) << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+    } else {
+      EXPECT_EQ(clean, "13800138000") << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+    }
+  }
+  EXPECT_GT(known, 100u);
 }
 
 }  // namespace
