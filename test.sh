@@ -8,6 +8,9 @@
 #   ./test.sh --sanitize  the core, the command line and their tests built
 #                         with AddressSanitizer and UndefinedBehaviorSanitizer
 #                         in build-sanitize/ (no window, no benchmarks)
+#   ./test.sh --thread    the core, the command line and their tests built
+#                         with ThreadSanitizer in build-thread/, running the
+#                         tests of the code that works on several threads
 #   ./test.sh --package   the normal build, then the Debian package
 #                         build/package/phoneloc_VERSION_ARCH.deb
 set -euo pipefail
@@ -30,12 +33,23 @@ case ${1:-} in
       -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=OFF
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
     ;;
+  --thread)
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+    setup_build build-thread all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DPHONELOC_SANITIZE_THREAD=ON -DPHONELOC_BUILD_GUI=OFF \
+      -DPHONELOC_BUILD_TESTS=ON -DPHONELOC_BUILD_BENCH=OFF
+    # ThreadSanitizer holds a signal back until the thread leaves a blocking
+    # call, so a program waiting for a lock is never interrupted: the tests
+    # that interrupt one are left to the other builds.
+    ctest --test-dir build-thread --output-on-failure -j"$(nproc)" \
+      -R 'TaskGroup|Xlsx|Reader|Export|Formats|Lookup|Batch|ParallelLoad|Outputs|Import' -E 'Interrupted'
+    ;;
   --package)
     setup_build build all
     cpack --config build/CPackConfig.cmake -G DEB -B build/package
     ;;
   *)
-    echo "usage: $0 [--sanitize|--package]" >&2
+    echo "usage: $0 [--sanitize|--thread|--package]" >&2
     exit 2
     ;;
 esac
