@@ -133,4 +133,17 @@ bool IsNumberFormCharacter(char32_t cp) {
          (cp >= 0xFF01 && cp <= 0xFF5E);
 }
 
+void AppendCsvField(std::string& out, std::string_view v) {
+  if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(v);
+    return;
+  }
+  out.push_back('"');
+  for (char c : v) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
 }  // namespace phoneloc

@@ -59,4 +59,9 @@ bool ParseInt32(std::string_view s, std::int32_t& out);
 // its line and in its column: TAB-separated lines and blank-padded columns.
 void AppendOnOneLine(std::string& out, std::string_view text);
 
+// Appends a CSV field (RFC 4180): quoted when it holds a comma, a quote, CR
+// or LF, with quotes doubled inside. Guarding fields against spreadsheet
+// formulas is the caller's choice.
+void AppendCsvField(std::string& out, std::string_view field);
+
 }  // namespace phoneloc

@@ -1,5 +1,6 @@
 #include "core/export/CsvWriter.h"
 
+#include "core/base/Text.h"
 #include "core/export/ExportCommon.h"
 
 namespace phoneloc {
@@ -51,16 +52,7 @@ void PutField(std::string& out, std::string_view v) {
     inert.append(v);
     v = inert;
   }
-  if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(v);
-    return;
-  }
-  out.push_back('"');
-  for (char c : v) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
+  AppendCsvField(out, v);
 }
 }  // namespace
 

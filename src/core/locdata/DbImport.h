@@ -4,6 +4,11 @@
 // layered, so that a small file of corrections overrides a large data set.
 // An import reads its sources in pieces and holds rows by prefix (see
 // PrefixRows.h): its memory follows the distinct prefixes, not the files.
+// This header is the import's public face; the phone.dat reader
+// (PhoneDat.cpp), the CSV table reader and writer (LocationCsv.cpp), the
+// merge (MergeSources.cpp, PrefixRows.cpp), the database writer
+// (LocationDbWriter.cpp) and the import that runs them (DbImport.cpp) each
+// lie in a file of their own.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
