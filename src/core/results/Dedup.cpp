@@ -2,12 +2,11 @@
 
 #include <unicode/unistr.h>
 
-#include <deque>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "core/base/Text.h"
+#include "core/base/TextPool.h"
 
 namespace phoneloc {
 
@@ -33,49 +32,28 @@ std::string FoldCase(std::string_view s) {
 
 std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field, ResultHistory* history) {
   const std::size_t n = table.RowCount();
-  // Open addressing over the kept texts: a million rows pass in a fraction
-  // of a second, where a node-based set spends most of its time allocating.
-  std::size_t cap = 16;
-  while (cap < n * 2) cap <<= 1;
-  const std::size_t mask = cap - 1;
-  constexpr std::uint32_t kFree = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> slots(cap, kFree);
-  std::vector<std::string_view> kept;
-  kept.reserve(n);
-  // Folded texts that differ from the stored ones live here; the others are
-  // looked at in the table itself. A deque never moves its elements.
-  std::deque<std::string> folded;
+  // The kept texts in one pool: a million rows pass in a fraction of a
+  // second, where a node-based set spends most of its time allocating.
+  TextPool kept;
+  kept.Reserve(n);
   std::vector<bool> remove(n, false);
   std::size_t removed = 0;
-  const std::hash<std::string_view> hash;
   for (std::size_t r = 0; r < n; ++r) {
     std::string_view key = table.Value(r, field);
+    std::string folded;
     for (char c : key) {
       auto u = static_cast<unsigned char>(c);
       if (u >= 0x80 || (u >= 'A' && u <= 'Z')) {
-        std::string f = FoldCase(key);
-        if (f != key) {
-          folded.push_back(std::move(f));
-          key = folded.back();
-        }
+        folded = FoldCase(key);
+        key = folded;
         break;
       }
     }
-    std::size_t i = hash(key) & mask;
-    bool seen = false;
-    while (slots[i] != kFree) {
-      if (kept[slots[i]] == key) {
-        seen = true;
-        break;
-      }
-      i = (i + 1) & mask;
-    }
-    if (seen) {
+    bool added = false;
+    kept.Intern(key, &added);
+    if (!added) {
       remove[r] = true;
       ++removed;
-    } else {
-      slots[i] = static_cast<std::uint32_t>(kept.size());
-      kept.push_back(key);
     }
   }
   if (removed) {
