@@ -163,7 +163,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   if (!core) return 2;
   // The location columns are config.ini's unless an option names one; the
   // check column comes only when asked for, whatever config.ini says.
-  StoreSwitches(*core->AppParams, {area, post, card, check}, !(area || post || card));
+  StoreSwitches(core->AppParams(), {area, post, card, check}, !(area || post || card));
   // Standard input is a list like a file and has the same limit.
   std::string memo;
   if (file.empty()) {

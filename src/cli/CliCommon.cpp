@@ -79,16 +79,16 @@ std::unique_ptr<AppCore> OpenCore(const std::filesystem::path& appDir,
                                   const std::optional<std::string>& dbPath, Reporter& reporter,
                                   std::ostream& err) {
   auto core = std::make_unique<AppCore>(appDir, reporter);
-  if (dbPath) core->DatabasePath = *dbPath;
+  if (dbPath) core->SetDatabasePath(*dbPath);
   SilentReporter quiet;
   core->SetReporter(quiet);
-  const bool ok = core->Start([&] { LoadLookupSettings(appDir, *core->AppParams); });
+  const bool ok = core->Start([&] { LoadLookupSettings(appDir, core->AppParams()); });
   core->SetReporter(reporter);
   if (!ok) {
-    err << "phoneloc-cli: cannot open the location database " << core->DatabasePath.string();
-    if (!core->DBErrorText.empty()) err << ": " << core->DBErrorText;
+    err << "phoneloc-cli: cannot open the location database " << core->DatabasePath().string();
+    if (!core->DBErrorText().empty()) err << ": " << core->DBErrorText();
     err << '\n';
-    if (IsUsersOwnDatabase(core->DatabasePath, appDir))
+    if (IsUsersOwnDatabase(core->DatabasePath(), appDir))
       err << "phoneloc-cli: this is the database you imported; removing it returns to the shipped data\n";
     return nullptr;
   }

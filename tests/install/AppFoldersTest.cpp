@@ -51,9 +51,9 @@ Start StartCore(const fs::path& app, Reporter& reporter) {
   Start s;
   s.core = std::make_unique<AppCore>(app, reporter);
   s.core->InitGlobalObjects();
-  s.core->BeforeSnapshotSave = [&s] { s.readDatabase = true; };
+  s.core->SetBeforeSnapshotSave([&s] { s.readDatabase = true; });
   s.core->LoadLocationDatabase();
-  s.core->BeforeSnapshotSave = nullptr;
+  s.core->SetBeforeSnapshotSave(nullptr);
   return s;
 }
 

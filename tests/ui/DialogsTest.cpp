@@ -52,8 +52,8 @@ class DialogsTest : public QObject {
     QCOMPARE(Switch(folder, "GETRUNCOMP"), 1);
     QCOMPARE(LastBoxText(), QStringLiteral("恭喜，保存成功！"));
     QCOMPARE(MessageBoxes::History().back().caption, QStringLiteral("提示"));
-    QCOMPARE(w->Core().SysParams->GetInt("ModalResult"), 1);
-    QCOMPARE(w->Core().AppParams->GetInt("GETPOSTCODE"), 1);
+    QCOMPARE(w->Core().SysParams().GetInt("ModalResult"), 1);
+    QCOMPARE(w->Core().AppParams().GetInt("GETPOSTCODE"), 1);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     // The next batch has the postal code column.
     RunMemoBatch(*w, QStringLiteral("13800138000"));
@@ -84,8 +84,8 @@ class DialogsTest : public QObject {
     });
     Find<QToolButton>(w, "btnSet")->click();
     QCOMPARE(folder.Read("config.ini"), std::string("[Version]\r\nGETAREACODE=1\r\n"));
-    QCOMPARE(w->Core().SysParams->GetInt("ModalResult"), 2);
-    QCOMPARE(w->Core().AppParams->GetInt("GETAREACODE"), 0);
+    QCOMPARE(w->Core().SysParams().GetInt("ModalResult"), 2);
+    QCOMPARE(w->Core().AppParams().GetInt("GETAREACODE"), 0);
     QCOMPARE(BoxCount(), 0);
     CloseMainWindow(w);
   }
@@ -106,7 +106,7 @@ class DialogsTest : public QObject {
     QVERIFY(folder.ErrorLog().find("Unable to write to") != std::string::npos);
     QCOMPARE(MessageBoxes::History().back().caption, QStringLiteral("错误"));
     QVERIFY(LastBoxText().startsWith(QStringLiteral("保存失败")));
-    QCOMPARE(w->Core().SysParams->GetInt("ModalResult"), 2);
+    QCOMPARE(w->Core().SysParams().GetInt("ModalResult"), 2);
     CloseMainWindow(w);
   }
 

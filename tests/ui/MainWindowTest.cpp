@@ -266,11 +266,11 @@ class MainWindowTest : public QObject {
   void unknownWindowNameLeavesCancelAndIsLogged() {
     AppFolder folder;
     auto w = OpenMainWindow(folder);
-    w->Core().SysParams->SetValue("ModalResult", 1);
+    w->Core().SysParams().SetValue("ModalResult", 1);
     // Through the guard every handler runs in.
     QTimer::singleShot(0, w, [w] { w->ShowModalByName("TfrmF_Nowhere"); });
     QTRY_VERIFY(folder.ErrorLog().find("TfrmF_Nowhere") != std::string::npos);
-    QCOMPARE(w->Core().SysParams->GetInt("ModalResult"), 2);
+    QCOMPARE(w->Core().SysParams().GetInt("ModalResult"), 2);
     CloseMainWindow(w);
   }
 

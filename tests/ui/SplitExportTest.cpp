@@ -12,8 +12,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "core/base/IniFile.h"
 #include "core/export/Export.h"
 #include "core/results/ResultTableSource.h"
+#include "support/SignalChild.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/F_Set.h"
 #include "ui/frame/MessageBoxes.h"
@@ -293,38 +292,21 @@ class SplitExportTest : public QObject {
     phoneloc::test::WriteFile(out / "名单-组0.csv", "old");
     std::vector<phoneloc::ExportGroup> many(50);
     for (std::size_t g = 0; g < many.size(); ++g) many[g] = {"组" + std::to_string(g), {0}};
-    int ready[2];
-    QCOMPARE(::pipe(ready), 0);
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-      ::close(ready[0]);
-      sigset_t none;
-      sigemptyset(&none);
-      ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-      const phoneloc::ExportProgress waitAtTheLast = [&](std::uint64_t done, std::uint64_t total) {
-        if (done + 1 == total) {
-          if (::write(ready[1], "r", 1) != 1) ::_exit(3);
-          for (;;) ::pause();
-        }
-        return true;
-      };
-      try {
-        phoneloc::ExportGroupsTo(phoneloc::ResultTableSource(w->Table()), many, out / "名单.csv",
-                                 phoneloc::ExportFormat::Csv, waitAtTheLast);
-      } catch (...) {
-      }
-      ::_exit(4);
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    QCOMPARE(got, ssize_t{1});
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    phoneloc::test::SignalChild child(
+        [&](const std::function<void()>& ready) {
+          const phoneloc::ExportProgress waitAtTheLast = [&](std::uint64_t done, std::uint64_t total) {
+            if (done + 1 == total) {
+              ready();
+              phoneloc::test::WaitForSignal();
+            }
+            return true;
+          };
+          phoneloc::ExportGroupsTo(phoneloc::ResultTableSource(w->Table()), many, out / "名单.csv",
+                                   phoneloc::ExportFormat::Csv, waitAtTheLast);
+        },
+        false);
+    QVERIFY(child.Ready());
+    QVERIFY(child.EndBy(SIGTERM));
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(out)) names.push_back(e.path().filename().string());
     QCOMPARE(names, std::vector<std::string>{"名单-组0.csv"});

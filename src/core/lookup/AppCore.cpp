@@ -7,29 +7,29 @@
 namespace phoneloc {
 
 AppCore::AppCore(std::filesystem::path appDir, Reporter& reporter)
-    : DatabasePath(DatabaseIn(appDir)), appDir_(std::move(appDir)), reporter_(&reporter) {}
+    : appDir_(std::move(appDir)), reporter_(&reporter), databasePath_(DatabaseIn(appDir_)) {}
 
 AppCore::~AppCore() = default;
 
 void AppCore::InitGlobalObjects() {
-  DBConnection = std::make_unique<phoneloc::DBConnection>();
-  LocationPkg = std::make_unique<DBPkg>(appDir_);
-  DatePkg = std::make_unique<DBPkg>(appDir_);
-  LocationPkg->AttachConnection(DBConnection.get());
-  DatePkg->AttachConnection(DBConnection.get());
-  AppParams = std::make_unique<Pkg>();
-  SysParams = std::make_unique<Pkg>();
+  dbConnection_ = std::make_unique<phoneloc::DBConnection>();
+  locationPkg_ = std::make_unique<DBPkg>(appDir_);
+  datePkg_ = std::make_unique<DBPkg>(appDir_);
+  locationPkg_->AttachConnection(dbConnection_.get());
+  datePkg_->AttachConnection(dbConnection_.get());
+  appParams_ = std::make_unique<Pkg>();
+  sysParams_ = std::make_unique<Pkg>();
 }
 
 bool AppCore::Start(const std::function<void()>& beforeLoad) {
   InitGlobalObjects();
-  LoadConfig(appDir_, *SysParams);
+  LoadConfig(appDir_, *sysParams_);
   if (beforeLoad) beforeLoad();
   return LoadLocationDatabase();
 }
 
 void AppCore::CloseDatabase() {
-  if (DBConnection) DBConnection->Close();
+  if (dbConnection_) dbConnection_->Close();
 }
 
 void AppCore::SetLocations(std::shared_ptr<const LocationTable> table) {

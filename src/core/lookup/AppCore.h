@@ -38,7 +38,7 @@ class AppCore {
 
   // The start-up: InitGlobalObjects, LoadConfig, then beforeLoad (where the
   // window applies its skin and the command line reads its lookup
-  // settings), then LoadLocationDatabase. Set DatabasePath and the reporter
+  // settings), then LoadLocationDatabase. Set the database path and the reporter
   // first. True when the location table is open.
   bool Start(const std::function<void()>& beforeLoad = {});
 
@@ -79,21 +79,28 @@ class AppCore {
   void LogQuietly(std::string_view message) noexcept { LogAndContinue(appDir_, message); }
 
   // The database file; DatabaseIn(appDir) unless changed.
-  std::filesystem::path DatabasePath;
+  const std::filesystem::path& DatabasePath() const { return databasePath_; }
+  void SetDatabasePath(std::filesystem::path path) { databasePath_ = std::move(path); }
   // Keep a snapshot of the location table beside the database for faster
   // starts (see LocationCache); for the database an installed copy ships,
-  // in the user's cache folder when the shipped snapshot does not fit.
-  bool UseCache = true;
+  // in the user's cache folder when the shipped snapshot does not fit. On
+  // unless switched off.
+  void SetUseCache(bool use) { useCache_ = use; }
   // Runs after the location table was read from the database and before
   // its snapshot is written (tests replace the database there).
-  std::function<void()> BeforeSnapshotSave;
+  void SetBeforeSnapshotSave(std::function<void()> step) { beforeSnapshotSave_ = std::move(step); }
+  // Why the last query or load failed, for the log and the command line.
+  const std::string& DBErrorText() const { return dbErrorText_; }
 
-  std::unique_ptr<phoneloc::DBConnection> DBConnection;
-  std::unique_ptr<DBPkg> LocationPkg;
-  std::unique_ptr<DBPkg> DatePkg;
-  std::unique_ptr<Pkg> AppParams;
-  std::unique_ptr<Pkg> SysParams;
-  std::string DBErrorText;
+  // The shared objects InitGlobalObjects made; use them only once it ran.
+  bool HasSharedObjects() const { return appParams_ && sysParams_; }
+  phoneloc::DBConnection& Connection() { return *dbConnection_; }
+  DBPkg& LocationPkg() { return *locationPkg_; }
+  DBPkg& DatePkg() { return *datePkg_; }
+  // The lookup switches and the system values (skin, modal result).
+  Pkg& AppParams() { return *appParams_; }
+  const Pkg& AppParams() const { return *appParams_; }
+  Pkg& SysParams() { return *sysParams_; }
 
  private:
   // Fills a fresh table for LoadLocationDatabase.
@@ -101,6 +108,15 @@ class AppCore {
 
   std::filesystem::path appDir_;
   Reporter* reporter_;
+  std::filesystem::path databasePath_;
+  bool useCache_ = true;
+  std::function<void()> beforeSnapshotSave_;
+  std::unique_ptr<phoneloc::DBConnection> dbConnection_;
+  std::unique_ptr<DBPkg> locationPkg_;
+  std::unique_ptr<DBPkg> datePkg_;
+  std::unique_ptr<Pkg> appParams_;
+  std::unique_ptr<Pkg> sysParams_;
+  std::string dbErrorText_;
   std::shared_ptr<const LocationTable> locations_ = std::make_shared<const LocationTable>();
   std::int32_t currentRow_ = -1;
   bool closedLogged_ = false;

@@ -122,7 +122,7 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
 
   table.AddInputField("COL1", "手机", 200);
   table.PhoneField = "COL1";
-  table.AddLocationColumns(LookupSwitches::From(*core.AppParams));
+  table.AddLocationColumns(LookupSwitches::From(core.AppParams()));
   host.BindGridColumns();
   table.Open(core.SharedLocations());
   host.SetProgress(0);
@@ -172,7 +172,7 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
   for (std::size_t c = 1; c <= cols; ++c)
     table.AddInputField("COL" + std::to_string(c), captions[c - 1], RoundHalfEven(sheet.ColumnWidthPoints(c)));
   table.PhoneField = phoneField;
-  table.AddLocationColumns(LookupSwitches::From(*core.AppParams));
+  table.AddLocationColumns(LookupSwitches::From(core.AppParams()));
   host.BindGridColumns();
   table.Open(core.SharedLocations());
   const int phone = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);

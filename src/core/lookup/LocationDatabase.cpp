@@ -53,35 +53,35 @@ bool AppCore::LoadLocationDatabase() {
 }
 
 bool AppCore::ReadLocations(LocationTable& Locations) {
-  DBConnection->Close();
+  dbConnection_->Close();
   try {
     // The table and its snapshot come from one reading of the file, so
     // that a database replaced while the program starts can neither mix
     // two files in one table nor leave the old data under the new file.
     std::unique_ptr<DatabaseImage> image;
     try {
-      image = std::make_unique<DatabaseImage>(DatabasePath);
+      image = std::make_unique<DatabaseImage>(databasePath_);
     } catch (const InputFileError& e) {
       // One too large to hold in memory is read by name, without snapshot.
       if (e.Kind() != InputFailure::TooBig && e.Kind() != InputFailure::NoMemory) throw;
       LogQuietly(std::string(e.what()) + "; the location table is read without a snapshot");
     } catch (const std::bad_alloc&) {
-      LogQuietly("Out of memory reading " + DatabasePath.string() + "; the location table is read without a snapshot");
+      LogQuietly("Out of memory reading " + databasePath_.string() + "; the location table is read without a snapshot");
     }
     if (image && image->WalMode()) image.reset();
-    DBConnection->Open(DatabasePath);
+    dbConnection_->Open(databasePath_);
     if (!image) {
       LocationTable::Builder builder(Locations);
-      if (LocationPkg->ScanQuery("select * from T_L_MOBILEDB", DBErrorText, builder)) builder.Finish();
+      if (locationPkg_->ScanQuery("select * from T_L_MOBILEDB", dbErrorText_, builder)) builder.Finish();
       else Locations.Close();
       return Locations.IsOpen();
     }
-    LocationCache cache(DatabasePath);
+    LocationCache cache(databasePath_);
     if (const AppFolders folders = FoldersOf(appDir_);
-        folders.mode == FolderMode::Installed && SameFolder(DatabasePath.parent_path(), folders.app))
+        folders.mode == FolderMode::Installed && SameFolder(databasePath_.parent_path(), folders.app))
       cache.UseSpare(folders.cache / (std::string(kDatabaseFile) + ".cache"));
     std::string problem;
-    if (UseCache && cache.Load(*image, Locations, &problem)) return true;
+    if (useCache_ && cache.Load(*image, Locations, &problem)) return true;
     if (!problem.empty()) LogQuietly(problem);
     // Both processors when the table allows it, else the plain query,
     // whose failure is logged.
@@ -92,34 +92,33 @@ bool AppCore::ReadLocations(LocationTable& Locations) {
         DBPkg& pkg;
         phoneloc::DBConnection* back;
         ~Reattach() { pkg.AttachConnection(back); }
-      } reattach{*LocationPkg, DBConnection.get()};
-      LocationPkg->AttachConnection(&onImage);
+      } reattach{*locationPkg_, dbConnection_.get()};
+      locationPkg_->AttachConnection(&onImage);
       LocationTable::Builder builder(Locations);
-      if (LocationPkg->ScanQuery("select * from T_L_MOBILEDB", DBErrorText, builder))
-        builder.Finish();
+      if (locationPkg_->ScanQuery("select * from T_L_MOBILEDB", dbErrorText_, builder)) builder.Finish();
       else
         Locations.Close();
     }
-    if (BeforeSnapshotSave) BeforeSnapshotSave();
-    if (UseCache && Locations.IsOpen()) cache.Save(*image, Locations);
+    if (beforeSnapshotSave_) beforeSnapshotSave_();
+    if (useCache_ && Locations.IsOpen()) cache.Save(*image, Locations);
   } catch (const std::exception& e) {
-    DBErrorText = e.what();
-    if (!IsUsersOwnDatabase(DatabasePath, appDir_)) {
+    dbErrorText_ = e.what();
+    if (!IsUsersOwnDatabase(databasePath_, appDir_)) {
       reporter_->ShowErrorBox(kDatabaseLoadFailed, "错误");
       return false;
     }
     // The user made this file and can undo it; the shipped data is still
     // there to fall back to.
-    LogQuietly(DBErrorText);
-    reporter_->ShowErrorBox(OwnDatabaseFailed(DatabasePath, e), "错误");
+    LogQuietly(dbErrorText_);
+    reporter_->ShowErrorBox(OwnDatabaseFailed(databasePath_, e), "错误");
     return false;
   }
   return Locations.IsOpen();
 }
 
 void AppCore::ShowDatabaseDate(std::string& caption) {
-  if (DatePkg->OpenQuery("select * from UPDATEDATE", DBErrorText)) {
-    const ResultSet& r = DatePkg->Result();
+  if (datePkg_->OpenQuery("select * from UPDATEDATE", dbErrorText_)) {
+    const ResultSet& r = datePkg_->Result();
     int col = r.FieldIndex("UPDATEDATE");
     if (r.RowCount() > 0 && col >= 0) {
       caption += kDateCaptionPrefix;

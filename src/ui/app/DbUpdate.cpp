@@ -179,7 +179,7 @@ void DbUpdater::Conclude() {
   switch (outcome->kind) {
     case Outcome::Kind::Installed: {
       phoneloc::AppCore& core = window_.Core();
-      core.DatabasePath = outcome->target;
+      core.SetDatabasePath(outcome->target);
       core.LoadLocationDatabase();
       std::string caption = kMainCaption;
       core.ShowDatabaseDate(caption);

@@ -70,7 +70,7 @@ void TfrmF_Main::FormCreate() {
   ticker_ = std::make_unique<PromotionTicker>(lblURL);
   selectedSkin_.clear();
   core_.Start(
-      [this] { ApplySkin(this, AppDir(), QString::fromStdString(core_.SysParams->GetStr(phoneloc::kSkinNameKey))); });
+      [this] { ApplySkin(this, AppDir(), QString::fromStdString(core_.SysParams().GetStr(phoneloc::kSkinNameKey))); });
   // Files dropped on the grid start a batch.
   cxgrdData->setAcceptDrops(true);
   connect(cxgrdData, &ResultGridView::fileDropped, this, &TfrmF_Main::GridFileDropped,
@@ -85,7 +85,7 @@ void TfrmF_Main::FormShow() {
   setWindowTitle(QString::fromStdString(caption));
   pgc2->setCurrentWidget(tabMain);
   BuildSkinButtons();
-  phoneloc::LoadLookupSettings(AppDir(), *core_.AppParams);
+  phoneloc::LoadLookupSettings(AppDir(), core_.AppParams());
   cxgrdData->setToolTip(QString::fromUtf8(kGridDropHint));
   cxgrdData->SetEmptyText(QString::fromUtf8(kGridDropHint));
   EnableWebLinks(this, phoneloc::ReadWebSettings(AppDir()));
@@ -220,8 +220,9 @@ void TfrmF_Main::BuildSkinButtons() {
     b->setIcon(SwatchIcon(SkinSwatch(AppDir() / skin.fileName, skin.skinName)));
     b->setAutoRaise(true);
     b->setCheckable(true);
-    b->setChecked(skin.skinName ==
-                  QString::fromStdString(core_.SysParams ? core_.SysParams->GetStr(phoneloc::kSkinNameKey) : ""));
+    b->setChecked(
+        skin.skinName ==
+        QString::fromStdString(core_.HasSharedObjects() ? core_.SysParams().GetStr(phoneloc::kSkinNameKey) : ""));
     connect(b, &QToolButton::clicked, this, [this, b] {
       if (!running_) Guarded([&] { btnClick(b); });
     });
@@ -355,8 +356,7 @@ void TfrmF_Main::img9Click() { OpenWebLink(AppDir(), phoneloc::WebLink::Chat); }
 
 void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName) {
   if (running_) return;
-  if (!core_.AppParams || !core_.SysParams)
-    throw std::runtime_error("The shared objects were not created: no batch can run");
+  if (!core_.HasSharedObjects()) throw std::runtime_error("The shared objects were not created: no batch can run");
   if (HasUnsavedResults() && !MessageBoxes::Ask(this, QString::fromUtf8(kReplaceUnexported), QStringLiteral("提示")))
     return;
   running_ = true;
@@ -425,13 +425,12 @@ void TfrmF_Main::btnDelSameClick() {
 }
 
 void TfrmF_Main::ShowModalByName(const std::string& className) {
-  phoneloc::ui::ShowModalByName(className, this, WindowContext{AppDir(), &reporter_}, *core_.SysParams);
+  phoneloc::ui::ShowModalByName(className, this, WindowContext{AppDir(), &reporter_}, core_.SysParams());
 }
 
 void TfrmF_Main::btnSetClick() {
   ShowModalByName("TfrmF_Set");
-  if (core_.SysParams->GetInt("ModalResult") == mrOk)
-    phoneloc::LoadLookupSettings(AppDir(), *core_.AppParams);
+  if (core_.SysParams().GetInt("ModalResult") == mrOk) phoneloc::LoadLookupSettings(AppDir(), core_.AppParams());
 }
 
 void TfrmF_Main::btnAboutClick() { ShowModalByName("TfrmF_About"); }

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "core/export/Export.h"
 #include "core/locdata/DbImport.h"
 #include "support/Confined.h"
+#include "support/SignalChild.h"
 #include "support/TempDir.h"
 #include "core/web/AdInfo.h"
 
@@ -235,38 +235,18 @@ TEST_F(SafeWriteTest, TerminatingSignalRemovesTheTemporaryAndLockFiles) {
   test::WriteFile(target, "old");
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(ready[0]);
-      // As a program starts: default actions, nothing blocked.
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-      RemoveTemporaryFilesOnSignals();
-      try {
-        FileLock lock(target);
-        AtomicFile file(target);
-        file.Write("new");
-        if (::write(ready[1], "r", 1) != 1) ::_exit(3);
-        for (;;) ::pause();
-      } catch (...) {
-        ::_exit(4);
-      }
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    ASSERT_EQ(got, 1) << "the child could not make its files";
+    test::SignalChild child(
+        [&](const std::function<void()>& ready) {
+          FileLock lock(target);
+          AtomicFile file(target);
+          file.Write("new");
+          ready();
+          test::WaitForSignal();
+        },
+        true);
+    ASSERT_TRUE(child.Ready()) << "the child could not make its files";
     EXPECT_EQ(Leftovers(dir_.path()).size(), 2u) << "a temporary file and a lock file while it runs";
-    ::kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_TRUE(child.EndBy(sig));
     EXPECT_EQ(Leftovers(dir_.path()), std::vector<std::string>{});
     EXPECT_EQ(test::ReadFile(target), "old");
   }

@@ -70,7 +70,7 @@ class GroupExportTest : public ::testing::Test {
   void SetUp() override {
     core_ = test::OpenSampleCore(dir_.path(), host_.reporter);
     ASSERT_TRUE(core_);
-    core_->AppParams->SetValue("GETRUNCOMP", 1);
+    core_->AppParams().SetValue("GETRUNCOMP", 1);
     host_.memo =
         "13800138000\r\n18907551234\r\n13912345678\r\n13307551234\r\nabc\r\n\r\n13800138001\r\n"
         "0755-88888888\r\n19912345678\r\n13800138002\r\n";

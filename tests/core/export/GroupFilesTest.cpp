@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "core/results/ResultTableSource.h"
 #include "support/Confined.h"
 #include "support/FakeHost.h"
+#include "support/SignalChild.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -225,42 +225,23 @@ TEST_F(GroupFilesTest, ATerminatingSignalLeavesNoTemporaryFile) {
   test::WriteFile(out_ / "名单-组0.csv", "old");
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(ready[0]);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-      RemoveTemporaryFilesOnSignals();
-      const ExportProgress waitAtTheLast = [&](std::uint64_t done, std::uint64_t total) {
-        if (done + 1 == total) {
-          if (::write(ready[1], "r", 1) != 1) ::_exit(3);
-          for (;;) ::pause();
-        }
-        return true;
-      };
-      try {
-        ExportGroupsTo(ResultTableSource(table_), many, out_ / "名单.csv", ExportFormat::Csv, waitAtTheLast);
-      } catch (...) {
-      }
-      ::_exit(4);
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    ASSERT_EQ(got, 1) << "the child ended before it waited";
+    test::SignalChild child(
+        [&](const std::function<void()>& ready) {
+          const ExportProgress waitAtTheLast = [&](std::uint64_t done, std::uint64_t total) {
+            if (done + 1 == total) {
+              ready();
+              test::WaitForSignal();
+            }
+            return true;
+          };
+          ExportGroupsTo(ResultTableSource(table_), many, out_ / "名单.csv", ExportFormat::Csv, waitAtTheLast);
+        },
+        true);
+    ASSERT_TRUE(child.Ready()) << "the child ended before it waited";
     std::size_t temporary = 0;
     for (const std::string& name : Entries(out_)) temporary += name.rfind(".", 0) == 0 ? 1 : 0;
     EXPECT_GE(temporary, many.size() - 1) << "the files written so far lie under temporary names";
-    ::kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_TRUE(child.EndBy(sig));
     EXPECT_EQ(Entries(out_), std::vector<std::string>{"名单-组0.csv"});
     EXPECT_EQ(test::ReadFile(out_ / "名单-组0.csv"), "old");
   }

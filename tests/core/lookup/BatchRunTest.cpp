@@ -26,9 +26,9 @@ class BatchRunTest : public ::testing::Test {
     Switches(0, 0, 0);
   }
   void Switches(int a, int p, int r) {
-    core_->AppParams->SetValue("GETAREACODE", a);
-    core_->AppParams->SetValue("GETPOSTCODE", p);
-    core_->AppParams->SetValue("GETRUNCOMP", r);
+    core_->AppParams().SetValue("GETAREACODE", a);
+    core_->AppParams().SetValue("GETPOSTCODE", p);
+    core_->AppParams().SetValue("GETRUNCOMP", r);
   }
   // The table as "v|v|v" lines.
   std::vector<std::string> Rows() {

@@ -80,7 +80,7 @@ TEST_F(LocationDatabaseTest, MissingDatabaseShowsOneBoxAndLogsTheDateQuery) {
   core.ShowDatabaseDate(caption);
   EXPECT_EQ(caption, "Title");
   EXPECT_EQ(LogLines(), 1);
-  EXPECT_FALSE(core.DBErrorText.empty());
+  EXPECT_FALSE(core.DBErrorText().empty());
   // Lookups on the closed table: not found, logged once.
   bool landline;
   EXPECT_FALSE(core.LookupNumber("13800138000", landline));
@@ -130,7 +130,7 @@ TEST_F(LocationDatabaseTest, ADamagedOwnDatabaseGivesTheReasonAndTheWayBack) {
     c.make();
     reporter_.boxes.clear();
     AppCore core(app, reporter_);
-    ASSERT_EQ(core.DatabasePath, own);
+    ASSERT_EQ(core.DatabasePath(), own);
     core.InitGlobalObjects();
     EXPECT_FALSE(core.LoadLocationDatabase());
     ASSERT_EQ(reporter_.boxes.size(), 1u);
@@ -138,9 +138,9 @@ TEST_F(LocationDatabaseTest, ADamagedOwnDatabaseGivesTheReasonAndTheWayBack) {
     EXPECT_EQ(box.rfind(texts::kDatabaseLoadFailed, 0), 0u) << box;
     EXPECT_NE(box.find(own.string() + "：" + c.reason), std::string::npos) << box;
     EXPECT_NE(box.find(kRemoveOwnDatabase), std::string::npos) << box;
-    EXPECT_FALSE(core.DBErrorText.empty());
+    EXPECT_FALSE(core.DBErrorText().empty());
     const std::string log = ReadFile(folders.state / "ErrorLog.txt");
-    EXPECT_NE(log.find(core.DBErrorText), std::string::npos) << log;
+    EXPECT_NE(log.find(core.DBErrorText()), std::string::npos) << log;
     EXPECT_NE(log.find(own.string()), std::string::npos) << log;
 
     // Removing it does bring the shipped data back.
@@ -282,10 +282,10 @@ TEST(LocationCacheTest, ADatabaseReplacedWhileStartingLeavesNoSnapshotOfTheOldDa
       RecordingReporter reporter;
       AppCore core(dir.path(), reporter);
       core.InitGlobalObjects();
-      core.BeforeSnapshotSave = [&] {
+      core.SetBeforeSnapshotSave([&] {
         c.replace(dir / "new.mdb", db);
         cacheAfterSwap = fs::exists(cache) ? ReadFile(cache) : "";
-      };
+      });
       ASSERT_TRUE(core.LoadLocationDatabase());
       ASSERT_EQ(core.Locations().RowCount(), 30000u);
       std::size_t others = 0;
@@ -358,12 +358,12 @@ TEST(LocationCacheTest, AFifoUnderTheSnapshotOrSettingsNameIsIgnored) {
   for (int start = 0; start < 2; ++start) {
     AppCore core(dir.path(), reporter);
     core.InitGlobalObjects();
-    LoadConfig(dir.path(), *core.SysParams);
-    LoadLookupSettings(dir.path(), *core.AppParams);
+    LoadConfig(dir.path(), core.SysParams());
+    LoadLookupSettings(dir.path(), core.AppParams());
     ASSERT_TRUE(core.LoadLocationDatabase());
     bool landline;
     EXPECT_TRUE(core.LookupNumber("13800138000", landline));
-    EXPECT_EQ(core.AppParams->GetInt("GETAREACODE"), 0);
+    EXPECT_EQ(core.AppParams().GetInt("GETAREACODE"), 0);
   }
   EXPECT_TRUE(reporter.boxes.empty());
   const std::string log = ReadFile(dir / "ErrorLog.txt");
@@ -398,8 +398,8 @@ TEST(LocationCacheTest, OversizedSnapshotAndSettingsAreNotRead) {
   RecordingReporter reporter;
   AppCore core(dir.path(), reporter);
   core.InitGlobalObjects();
-  LoadLookupSettings(dir.path(), *core.AppParams);
-  EXPECT_EQ(core.AppParams->GetInt("GETAREACODE"), 0);
+  LoadLookupSettings(dir.path(), core.AppParams());
+  EXPECT_EQ(core.AppParams().GetInt("GETAREACODE"), 0);
   ASSERT_TRUE(core.LoadLocationDatabase());
   bool landline;
   EXPECT_TRUE(core.LookupNumber("13800138000", landline));

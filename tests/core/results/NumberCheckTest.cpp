@@ -75,7 +75,7 @@ class NumberCheckTest : public ::testing::Test {
     ASSERT_TRUE(core_);
   }
   void RunMemo(const std::string& memo, bool check) {
-    core_->AppParams->SetValue("GETNUMCHECK", check ? 1 : 0);
+    core_->AppParams().SetValue("GETNUMCHECK", check ? 1 : 0);
     host_.memo = memo;
     ASSERT_EQ(RunBatch(*core_, table_, host_, ""), BatchOutcome::Done);
   }
@@ -111,7 +111,7 @@ TEST_F(NumberCheckTest, ColumnOnlyWhenSwitchedOnAndLast) {
   RunMemo("13800138000\r\n", false);
   EXPECT_EQ(table_.FieldIndex("NUMCHECK"), -1);
   EXPECT_FALSE(table_.HasCheck());
-  core_->AppParams->SetValue("GETRUNCOMP", 1);
+  core_->AppParams().SetValue("GETRUNCOMP", 1);
   RunMemo("13800138000\r\n", true);
   ASSERT_EQ(table_.Fields().size(), 5u);
   EXPECT_EQ(table_.Fields().back().Name, "NUMCHECK");

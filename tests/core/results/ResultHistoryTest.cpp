@@ -195,8 +195,8 @@ TEST(SharedLocationsTest, AReloadLeavesEarlierResultsAsTheyWere) {
 
   // Fewer rows, in another order: the old row numbers point past its end.
   core->CloseDatabase();
-  std::filesystem::remove(core->DatabasePath);
-  test::MakeTestDatabase(core->DatabasePath, {{"1391234", "四川", "乐山", "0833", "614000", "中国移动"}});
+  std::filesystem::remove(core->DatabasePath());
+  test::MakeTestDatabase(core->DatabasePath(), {{"1391234", "四川", "乐山", "0833", "614000", "中国移动"}});
   ASSERT_TRUE(core->LoadLocationDatabase());
   EXPECT_EQ(Lines(result), before);
   EXPECT_EQ(core->Lookup("13912345678").index, 0);

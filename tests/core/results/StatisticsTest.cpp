@@ -38,7 +38,8 @@ class StatisticsTest : public ::testing::Test {
   }
   // With the optional columns on or off: the counts must not depend on them.
   void Run(bool allColumns) {
-    for (const char* key : {"GETAREACODE", "GETPOSTCODE", "GETRUNCOMP"}) core_->AppParams->SetValue(key, allColumns ? 1 : 0);
+    for (const char* key : {"GETAREACODE", "GETPOSTCODE", "GETRUNCOMP"})
+      core_->AppParams().SetValue(key, allColumns ? 1 : 0);
     host_.memo.clear();
     for (const char* n : kNumbers) host_.memo += std::string(n) + "\r\n";
     ASSERT_EQ(RunBatch(*core_, table_, host_, ""), BatchOutcome::Done);
