@@ -25,12 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::Entries;
 
 bool HasTemporaryFile(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir))

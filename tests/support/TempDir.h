@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace phoneloc::test {
 
@@ -21,5 +22,7 @@ class TempDir {
 
 void WriteFile(const std::filesystem::path& p, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& p);
+// Every name in the folder, hidden ones included, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& dir);
 
 }  // namespace phoneloc::test

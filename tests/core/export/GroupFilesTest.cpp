@@ -30,13 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every name in the folder, hidden ones included.
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::Entries;
 
 // Province groups of six numbers, in this order: 北京 2, 广东 2, 江苏 1, 未知 1.
 class GroupFilesTest : public ::testing::Test {
