@@ -255,40 +255,4 @@ RemovedOnSignal::RemovedOnSignal(RemovedOnSignal&& o) noexcept : slot_(o.slot_) 
 
 void RemoveTemporaryFilesOnSignals() { os::OnTerminationSignals(RemoveTemporaryFiles); }
 
-std::string ReadFileBytes(const fs::path& path, std::uint64_t maxBytes) {
-  const os::Fd fd = os::OpenRead(path);
-  if (fd < 0) Fail("Cannot open", path);
-  os::FileInfo info;
-  const bool known = os::StatFd(fd, info);
-  if (!known || info.kind == os::FileKind::Directory) {
-    int e = known ? EISDIR : errno;
-    os::Close(fd);
-    errno = e;
-    Fail("Cannot read", path);
-  }
-  auto tooLong = [&] {
-    os::Close(fd);
-    errno = EFBIG;
-    Fail("Cannot read", path);
-  };
-  if (info.size > maxBytes) tooLong();
-  std::string data;
-  if (info.size > 0) data.reserve(static_cast<std::size_t>(info.size));
-  char buf[1 << 16];
-  for (;;) {
-    const std::int64_t r = os::Read(fd, buf, sizeof buf);
-    if (r < 0) {
-      int e = errno;
-      os::Close(fd);
-      errno = e;
-      Fail("Cannot read", path);
-    }
-    if (r == 0) break;
-    if (static_cast<std::uint64_t>(r) > maxBytes - data.size()) tooLong();
-    data.append(buf, static_cast<std::size_t>(r));
-  }
-  os::Close(fd);
-  return data;
-}
-
 }  // namespace phoneloc

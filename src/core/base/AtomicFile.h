@@ -35,10 +35,6 @@ std::filesystem::path ResolveWriteTarget(const std::filesystem::path& path);
 // then untouched and no temporary file remains.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 
-// Reads a whole file. Throws std::system_error when it cannot be read, and
-// with EFBIG when it holds more than maxBytes (a device or a pipe named like
-// a file may never end).
-std::string ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes = UINT64_MAX);
 
 // A temporary file beside the target that becomes the target on Commit and
 // is removed otherwise. For writers that stream large outputs.

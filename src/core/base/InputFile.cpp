@@ -1,5 +1,6 @@
 #include "core/base/InputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -133,26 +134,37 @@ int InputFile::Release() {
   return fd;
 }
 
-std::string InputFile::ReadAll(std::uint64_t maxBytes) {
-  auto tooBig = [&] { throw InputFileError(path_, InputFailure::TooBig, EFBIG, maxBytes); };
-  if (size_ > maxBytes) tooBig();
+std::string ReadToEnd(int fd, const fs::path& path, std::uint64_t sizeHint, std::uint64_t maxBytes) {
+  auto tooBig = [&] { throw InputFileError(path, InputFailure::TooBig, EFBIG, maxBytes); };
+  if (sizeHint > maxBytes) tooBig();
+  // One byte past the limit tells a file that grew too long.
+  const std::uint64_t cap = maxBytes == UINT64_MAX ? UINT64_MAX : maxBytes + 1;
   std::string data;
   try {
-    data.reserve(static_cast<std::size_t>(size_));
-    char buf[1 << 16];
+    // Read straight into the string: a workbook of a million rows is read
+    // whole, and a copy through a buffer would cost a pass over it.
+    data.resize(static_cast<std::size_t>(sizeHint));
+    std::size_t have = 0;
     for (;;) {
-      const std::int64_t r = os::Read(fd_, buf, sizeof buf);
-      if (r < 0) FailErrno(path_, errno);
-      if (r == 0) break;
-      // The file may have grown since it was opened.
-      if (static_cast<std::uint64_t>(r) > maxBytes - data.size()) tooBig();
-      data.append(buf, static_cast<std::size_t>(r));
+      if (have == data.size()) {
+        // The file may have grown since it was measured: read on to its end.
+        if (data.size() > maxBytes) tooBig();
+        data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, data.size() + 65536)));
+      }
+      const std::int64_t n = os::Read(fd, data.data() + have, data.size() - have);
+      if (n < 0) FailErrno(path, errno);
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
     }
+    if (have > maxBytes) tooBig();
+    data.resize(have);
   } catch (const std::bad_alloc&) {
-    throw InputFileError(path_, InputFailure::NoMemory, ENOMEM);
+    throw InputFileError(path, InputFailure::NoMemory, ENOMEM);
   }
   return data;
 }
+
+std::string InputFile::ReadAll(std::uint64_t maxBytes) { return ReadToEnd(fd_, path_, size_, maxBytes); }
 
 std::string ReadInputFile(const fs::path& path, std::uint64_t maxBytes) {
   InputFile f(path);

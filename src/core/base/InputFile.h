@@ -62,6 +62,11 @@ class InputFile {
   std::uint64_t size_ = 0;
 };
 
+// What is left of fd, to its end and at most maxBytes; sizeHint (the size
+// the file had when measured) is read in one go. The one routine that reads
+// a whole file. Throws InputFileError naming path (TooBig past maxBytes).
+std::string ReadToEnd(int fd, const std::filesystem::path& path, std::uint64_t sizeHint, std::uint64_t maxBytes);
+
 // A whole regular file, at most maxBytes. Throws InputFileError.
 std::string ReadInputFile(const std::filesystem::path& path, std::uint64_t maxBytes = UINT64_MAX);
 

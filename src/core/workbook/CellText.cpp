@@ -373,23 +373,13 @@ std::string ReadAll(int fd, std::uint64_t maxBytes) {
   os::FileInfo info;
   if (!os::StatFd(fd, info)) info.size = 0;
   if (info.size > maxBytes) throw WorkbookError("文件太大，无法读取", "file size " + std::to_string(info.size));
-  std::string data;
-  data.resize(static_cast<std::size_t>(info.size));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == data.size()) {
-      // The file may have grown since fstat; read on until its end.
-      if (data.size() >= maxBytes + 1) throw WorkbookError("文件太大，无法读取", "file grew past the limit");
-      data.resize(std::min<std::uint64_t>(maxBytes + 1, data.size() + 65536));
-    }
-    const std::int64_t n = os::Read(fd, data.data() + have, data.size() - have);
-    if (n < 0) throw WorkbookError("读取文件时出错", std::strerror(errno));
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
+  try {
+    return ReadToEnd(fd, {}, info.size, maxBytes);
+  } catch (const InputFileError& e) {
+    if (e.Kind() == InputFailure::TooBig) throw WorkbookError("文件太大，无法读取", "file grew past the limit");
+    if (e.Kind() == InputFailure::NoMemory) throw std::bad_alloc();
+    throw WorkbookError("读取文件时出错", std::strerror(e.Errno()));
   }
-  if (have > maxBytes) throw WorkbookError("文件太大，无法读取", "file grew past the limit");
-  data.resize(have);
-  return data;
 }
 
 }  // namespace phoneloc::cells
