@@ -30,6 +30,13 @@ class TaskGroup {
   // afterwards; a cancel stays.
   void Wait();
 
+  // Joins the tasks that have ended and lets their threads go, keeping
+  // their errors for Wait: for a group that starts tasks as long as it
+  // lives. Call it from the thread that runs them.
+  void Reap();
+  // No task was started since the last Wait.
+  bool Empty() const { return slots_.empty() && errors_.empty(); }
+
   // Asks the tasks to stop early; they read it through Cancelled().
   void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -40,11 +47,13 @@ class TaskGroup {
   struct Slot {
     std::thread thread;
     std::exception_ptr error;
+    std::atomic<bool> ended{false};
   };
   void JoinAll() noexcept;
 
   // Slots are never moved once a task runs: each lives on the heap.
   std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<std::exception_ptr> errors_;  // of tasks reaped, in order
   std::atomic<bool> cancelled_{false};
 };
 

@@ -74,7 +74,11 @@ DbUpdater::DbUpdater(TfrmF_Main& window) : QObject(&window), window_(window) {
 
 DbUpdater::~DbUpdater() {
   if (cancel_) *cancel_ = true;
-  if (worker_.joinable()) worker_.join();
+  // The worker posts to this object: it ends before anything here goes.
+  try {
+    worker_.Wait();
+  } catch (...) {
+  }
 }
 
 void DbUpdater::ChooseAndImport() {
@@ -106,7 +110,7 @@ void DbUpdater::Run(std::vector<std::filesystem::path> sources, std::filesystem:
 
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   auto lastShown = std::make_shared<std::atomic<int>>(-1);
-  worker_ = std::thread([this, sources, target, allowShrink, cancel = cancel_, lastShown, hook = hook_] {
+  worker_.Run([this, sources, target, allowShrink, cancel = cancel_, lastShown, hook = hook_] {
     auto outcome = std::make_shared<Outcome>();
     outcome->sources = sources;
     outcome->target = target;
@@ -140,7 +144,7 @@ void DbUpdater::Run(std::vector<std::filesystem::path> sources, std::filesystem:
 }
 
 void DbUpdater::Cancel() {
-  if (!cancel_ || !worker_.joinable()) return;
+  if (!cancel_ || worker_.Empty()) return;
   *cancel_ = true;
   btnCancelImport->setEnabled(false);
   lblDbImport->setText(QStringLiteral("正在取消"));
@@ -151,7 +155,7 @@ void DbUpdater::ShowProgress(int permille) {
 }
 
 void DbUpdater::WorkerDone(const std::shared_ptr<Outcome>& outcome) {
-  if (worker_.joinable()) worker_.join();
+  worker_.Wait();
   pending_ = outcome;
   if (outcome->kind == Outcome::Kind::Installed) {
     // Data.mdb is replaced already; the table in memory follows once no

@@ -8,10 +8,11 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <filesystem>
-#include <thread>
+#include <memory>
 #include <vector>
+
+#include "core/base/TaskGroup.h"
 
 class QLabel;
 class QProgressBar;
@@ -74,7 +75,7 @@ class DbUpdater : public QObject {
   QPushButton* btnCancelImport = nullptr;
   QTimer* tmrInstall = nullptr;
 
-  std::thread worker_;
+  TaskGroup worker_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   std::shared_ptr<Outcome> pending_;
   std::function<void()> hook_;

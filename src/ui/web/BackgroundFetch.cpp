@@ -3,9 +3,8 @@
 namespace phoneloc::ui {
 
 BackgroundFetches::~BackgroundFetches() {
+  // The fetches give up; the group then waits for their threads.
   abort_->store(true);
-  for (std::thread& t : threads_)
-    if (t.joinable()) t.join();
 }
 
 }  // namespace phoneloc::ui

@@ -5,9 +5,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
+#include "core/base/TaskGroup.h"
 #include "core/web/FetchPage.h"
 
 namespace phoneloc::ui {
@@ -29,7 +28,9 @@ class BackgroundFetches {
     auto abort = abort_;
     QObject* context = context_;
     auto* pending = &pending_;
-    threads_.emplace_back([work = std::move(work), done = std::move(done), abort, context, pending] {
+    // The threads of fetches that have ended go now, not with the window.
+    tasks_.Reap();
+    tasks_.Run([work = std::move(work), done = std::move(done), abort, context, pending] {
       const phoneloc::PageFetcher fetch = [abort](const std::string& address) {
         phoneloc::FetchLimits limits;
         limits.abort = abort.get();
@@ -59,7 +60,7 @@ class BackgroundFetches {
   QObject* context_;
   std::shared_ptr<std::atomic<bool>> abort_ = std::make_shared<std::atomic<bool>>(false);
   std::atomic<int> pending_{0};
-  std::vector<std::thread> threads_;
+  TaskGroup tasks_;  // last: its threads end before the rest goes
 };
 
 }  // namespace phoneloc::ui

@@ -35,6 +35,30 @@ TEST(TaskGroupTest, EveryTaskRunsAndTheFirstErrorStartedReachesWait) {
   EXPECT_EQ(ran, 4);
 }
 
+TEST(TaskGroupTest, ReapedTasksKeepTheirErrorsForWait) {
+  TaskGroup group;
+  std::atomic<bool> thrown{false};
+  group.Run([&] {
+    thrown = true;
+    throw std::runtime_error("early");
+  });
+  while (!thrown) std::this_thread::yield();
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 100; ++i) {
+    group.Reap();  // the first task goes once it has ended
+    group.Run([&] { ++ran; });
+  }
+  EXPECT_FALSE(group.Empty());
+  try {
+    group.Wait();
+    FAIL() << "the reaped task's error was lost";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "early");
+  }
+  EXPECT_EQ(ran, 100);
+  EXPECT_TRUE(group.Empty());
+}
+
 TEST(TaskGroupTest, EndingTheGroupCancelsAndJoinsWhatStillRuns) {
   std::atomic<bool> sawCancel{false};
   std::atomic<bool> started{false};
