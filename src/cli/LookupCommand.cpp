@@ -160,12 +160,6 @@ class InputLines {
     }
   }
 
-  static bool IsAscii(std::string_view s) {
-    unsigned char any = 0;
-    for (char c : s) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-  }
-
   void Emit(std::string_view& line, std::size_t end) { line = std::string_view(buf_).substr(pos_, end - pos_); }
 
   std::streambuf& in_;

@@ -300,13 +300,14 @@ std::string Utf8ToGbk(std::string_view utf8) {
   return cv.Convert(utf8, "?");
 }
 
-namespace {
-
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  // Without an early exit the loop vectorises; most lines are ASCII.
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
+
+namespace {
 
 // After a UTF-8 BOM every line that is valid UTF-8 stays UTF-8; otherwise a
 // line is decided as a whole text would be (see DetectEncoding).
@@ -321,6 +322,8 @@ void AppendDecodedLine(std::string& out, std::string_view line, bool utf8Declare
   else
     out += SanitizeUtf8(line);
 }
+
+}  // namespace
 
 // Text whose lines were written in different encodings (a GBK list with
 // lines pasted from a UTF-8 one) is decoded line by line: a line break is
@@ -340,8 +343,6 @@ std::string DecodeByLine(std::string_view b, bool utf8Declared) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string DecodeLine(std::string_view line, bool afterUtf8Bom) {
   std::string out;

@@ -30,6 +30,15 @@ std::string DecodeText(std::string_view bytes);
 // afterUtf8Bom: the text began with a UTF-8 BOM.
 std::string DecodeLine(std::string_view line, bool afterUtf8Bom = false);
 
+// No byte beyond ASCII.
+bool IsAscii(std::string_view bytes);
+
+// Text whose lines were written in different encodings (a GBK list with
+// lines pasted from a UTF-8 one), decoded line by line as DecodeLine decides
+// each: a line break is the same byte in both and never part of a
+// multi-byte character.
+std::string DecodeByLine(std::string_view bytes, bool afterUtf8Bom);
+
 // Whole texts from one of iconv's encodings into another (a legacy code
 // page into UTF-8, say). Bytes that do not convert are replaced, never an
 // error. Some converters keep a character back until the next one tells

@@ -40,8 +40,6 @@ class TaskGroup {
   // Asks the tasks to stop early; they read it through Cancelled().
   void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
   bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-  // The flag itself, for a task that hands it further down.
-  const std::atomic<bool>& CancelFlag() const { return cancelled_; }
 
  private:
   struct Slot {

@@ -28,13 +28,11 @@ std::uint32_t PlaceTable::Intern(const PlaceFields& f) {
   std::string key;
   key.reserve(20 + f.province.size() + f.city.size() + f.areaCode.size() + f.postCode.size() + f.runComp.size());
   for (std::string_view v : {f.province, f.city, f.areaCode, f.postCode, f.runComp}) AppendField(key, v);
-  auto [it, fresh] = ids_.try_emplace(std::move(key), static_cast<std::uint32_t>(places_.size()));
-  if (fresh) places_.push_back(&it->first);
-  return it->second;
+  return places_.Intern(key);
 }
 
 PlaceFields PlaceTable::Fields(std::uint32_t place) const {
-  std::string_view s = *places_[place];
+  std::string_view s = places_.At(place);
   PlaceFields f;
   f.province = TakeField(s);
   f.city = TakeField(s);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "core/base/TextPool.h"
 #include "core/locdata/DbImport.h"
 
 namespace phoneloc {
@@ -22,14 +22,14 @@ class PlaceTable {
  public:
   // The number of this place, the same for equal fields.
   std::uint32_t Intern(const PlaceFields& f);
+  // The fields, valid until the next Intern.
   PlaceFields Fields(std::uint32_t place) const;
-  std::size_t Size() const { return places_.size(); }
+  std::size_t Size() const { return places_.Size(); }
 
  private:
   // Each place as its fields with a 32-bit length in front of each, so
   // that any bytes can be told apart.
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  std::vector<const std::string*> places_;  // keys of ids_, whose nodes stay put
+  TextPool places_;
 };
 
 // NUM as a number: seven digits (from 0000000) read as one.

@@ -14,26 +14,6 @@ namespace {
 // enough to be nothing beside the rows.
 constexpr std::size_t kPieceBytes = 1 << 20;
 
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-// As DecodeText decides each line of a text whose lines differ: the line
-// break bytes are the same in every encoding it knows.
-void AppendByLine(std::string& out, std::string_view b, bool afterBom) {
-  std::size_t start = 0;
-  while (start < b.size()) {
-    const std::size_t e = b.find_first_of("\r\n", start);
-    const std::string_view line = b.substr(start, (e == std::string_view::npos ? b.size() : e) - start);
-    out += DecodeLine(line, afterBom);
-    if (e == std::string_view::npos) break;
-    out += b[e];
-    start = e + 1;
-  }
-}
-
 }  // namespace
 
 SourceText::SourceText(const std::filesystem::path& path, std::uint64_t maxBytes)
@@ -160,7 +140,7 @@ bool SourceText::Next(std::string& piece) {
       break;
     case Plan::Gbk: piece = GbkToUtf8(b); break;
     case Plan::ByLine:
-    case Plan::ByLineAfterBom: AppendByLine(piece, b, plan_ == Plan::ByLineAfterBom); break;
+    case Plan::ByLineAfterBom: piece = DecodeByLine(b, plan_ == Plan::ByLineAfterBom); break;
     case Plan::Utf16LE:
     case Plan::Utf16BE: break;
   }

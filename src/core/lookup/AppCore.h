@@ -81,11 +81,6 @@ class AppCore {
   // The database file; DatabaseIn(appDir) unless changed.
   const std::filesystem::path& DatabasePath() const { return databasePath_; }
   void SetDatabasePath(std::filesystem::path path) { databasePath_ = std::move(path); }
-  // Keep a snapshot of the location table beside the database for faster
-  // starts (see LocationCache); for the database an installed copy ships,
-  // in the user's cache folder when the shipped snapshot does not fit. On
-  // unless switched off.
-  void SetUseCache(bool use) { useCache_ = use; }
   // Runs after the location table was read from the database and before
   // its snapshot is written (tests replace the database there).
   void SetBeforeSnapshotSave(std::function<void()> step) { beforeSnapshotSave_ = std::move(step); }
@@ -94,9 +89,6 @@ class AppCore {
 
   // The shared objects InitGlobalObjects made; use them only once it ran.
   bool HasSharedObjects() const { return appParams_ && sysParams_; }
-  phoneloc::DBConnection& Connection() { return *dbConnection_; }
-  DBPkg& LocationPkg() { return *locationPkg_; }
-  DBPkg& DatePkg() { return *datePkg_; }
   // The lookup switches and the system values (skin, modal result).
   Pkg& AppParams() { return *appParams_; }
   const Pkg& AppParams() const { return *appParams_; }
@@ -109,7 +101,6 @@ class AppCore {
   std::filesystem::path appDir_;
   Reporter* reporter_;
   std::filesystem::path databasePath_;
-  bool useCache_ = true;
   std::function<void()> beforeSnapshotSave_;
   std::unique_ptr<phoneloc::DBConnection> dbConnection_;
   std::unique_ptr<DBPkg> locationPkg_;

@@ -76,12 +76,14 @@ bool AppCore::ReadLocations(LocationTable& Locations) {
       else Locations.Close();
       return Locations.IsOpen();
     }
+    // A snapshot of the table beside the database makes the next start
+    // faster (see LocationCache).
     LocationCache cache(databasePath_);
     if (const AppFolders folders = FoldersOf(appDir_);
         folders.mode == FolderMode::Installed && SameFolder(databasePath_.parent_path(), folders.app))
       cache.UseSpare(folders.cache / (std::string(kDatabaseFile) + ".cache"));
     std::string problem;
-    if (useCache_ && cache.Load(*image, Locations, &problem)) return true;
+    if (cache.Load(*image, Locations, &problem)) return true;
     if (!problem.empty()) LogQuietly(problem);
     // Both processors when the table allows it, else the plain query,
     // whose failure is logged.
@@ -100,7 +102,7 @@ bool AppCore::ReadLocations(LocationTable& Locations) {
         Locations.Close();
     }
     if (beforeSnapshotSave_) beforeSnapshotSave_();
-    if (useCache_ && Locations.IsOpen()) cache.Save(*image, Locations);
+    if (Locations.IsOpen()) cache.Save(*image, Locations);
   } catch (const std::exception& e) {
     dbErrorText_ = e.what();
     if (!IsUsersOwnDatabase(databasePath_, appDir_)) {

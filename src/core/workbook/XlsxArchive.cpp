@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/Os.h"
+#include "core/base/Text.h"
 
 namespace phoneloc::xlsx {
 
@@ -299,15 +300,6 @@ zip_t* OpenSource(zip_source_t* src, zip_error_t& err) {
 
 [[noreturn]] void Damaged(std::string detail) { throw WorkbookError(kDamaged, std::move(detail)); }
 
-namespace {
-std::string FoldedAscii(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-}  // namespace
-
 Archive::Archive(zip_t* z) : z_(z) {
   try {
     const zip_int64_t n = zip_get_num_entries(z_, 0);
@@ -316,7 +308,7 @@ Archive::Archive(zip_t* z) : z_(z) {
       const char* name = zip_get_name(z_, index, 0);
       if (!name) continue;
       exact_[name] = index;
-      folded_[FoldedAscii(name)] = index;
+      folded_[UpperAscii(name)] = index;
     }
   } catch (...) {
     zip_discard(z_);
@@ -328,7 +320,7 @@ std::int64_t Archive::Locate(const std::string& name) const {
   if (name.empty()) return -1;
   auto it = exact_.find(name);
   if (it == exact_.end()) {
-    it = folded_.find(FoldedAscii(name));
+    it = folded_.find(UpperAscii(name));
     if (it == folded_.end()) return -1;
   }
   return static_cast<std::int64_t>(it->second);
