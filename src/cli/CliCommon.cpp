@@ -101,15 +101,11 @@ std::string ReadAllInput(std::istream& in, std::uint64_t maxBytes) {
   // Through the buffer itself: the stream's own reading would turn a failed
   // read into a mere end of the input.
   std::streambuf& sb = *in.rdbuf();
-  try {
-    for (;;) {
-      const auto got = static_cast<std::size_t>(sb.sgetn(buf, sizeof buf));
-      if (got == 0) break;
-      if (got > maxBytes - data.size()) throw InputFileError("standard input", InputFailure::TooBig, EFBIG, maxBytes);
-      data.append(buf, got);
-    }
-  } catch (const std::ios_base::failure& e) {
-    throw InputFileError("standard input", InputFailure::Other, EIO, 0, e.what());
+  for (;;) {
+    const auto got = static_cast<std::size_t>(sb.sgetn(buf, sizeof buf));
+    if (got == 0) break;
+    if (got > maxBytes - data.size()) throw InputFileError("standard input", InputFailure::TooBig, EFBIG, maxBytes);
+    data.append(buf, got);
   }
   return DecodeText(data);
 }

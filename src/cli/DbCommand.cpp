@@ -108,8 +108,9 @@ int Export(std::vector<std::string> args, Streams io, const std::filesystem::pat
   if (!out) throw UsageError{"db export needs -o FILE.csv"};
   if (!args.empty()) throw UsageError{"db export takes no file other than -o; use --db PATH"};
 
-  const std::vector<LocationRow> rows = ReadLocationRows(db);
-  WriteFileAtomic(*out, FormatLocationCsv(rows, ReadDatabaseDate(db)));
+  std::string date;
+  const std::vector<LocationRow> rows = ReadLocationRows(db, &date);
+  WriteFileAtomic(*out, FormatLocationCsv(rows, date));
   io.err << *out << ": " << rows.size() << " rows written\n";
   return 0;
 }

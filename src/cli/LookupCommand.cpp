@@ -461,11 +461,7 @@ int LookupCommand(std::vector<std::string> args, Streams io, const std::filesyst
   // reports it, and endless input must not keep a dead command running.
   std::string_view line;
   try {
-    try {
-      while (!pipeline.Failed() && lines.Next(line, drain)) pipeline.Add(line);
-    } catch (const std::ios_base::failure& e) {
-      throw InputFileError("standard input", InputFailure::Other, EIO, 0, e.what());
-    }
+    while (!pipeline.Failed() && lines.Next(line, drain)) pipeline.Add(line);
   } catch (const InputFileError& e) {
     // What was read before the failure is answered; the rest is missing,
     // which the exit code says.

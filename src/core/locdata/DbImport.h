@@ -6,7 +6,7 @@
 // PrefixRows.h): its memory follows the distinct prefixes, not the files.
 // This header is the import's public face; the phone.dat reader
 // (PhoneDat.cpp), the CSV table reader and writer (LocationCsv.cpp), the
-// merge (MergeSources.cpp, PrefixRows.cpp), the database writer
+// merge (PrefixRows.cpp), the database writer
 // (LocationDbWriter.cpp) and the import that runs them (DbImport.cpp) each
 // lie in a file of their own.
 #include <cstddef>
@@ -118,15 +118,6 @@ ParsedSource ParsePhoneDat(std::string_view bytes, std::string_view sourceName);
 // writes), so a table exported and imported again keeps its date; a CSV
 // without that column carries none. Throws ImportError.
 ParsedSource ParseLocationCsv(std::string_view bytes, std::string_view sourceName);
-
-struct MergedRows {
-  std::vector<LocationRow> rows;  // sorted by NUM
-  std::size_t replaced = 0;       // rows a later source overrode
-};
-
-// Layers the sources in order: a later source's row replaces an earlier one
-// with the same NUM. Takes the rows out of the sources.
-MergedRows MergeSources(std::vector<ParsedSource>& sources);
 
 // Writes a database of the program's format, rows in the given order and
 // one UPDATEDATE row unless date is empty. The file is built beside the

@@ -82,17 +82,10 @@ DatabaseInfo ReadDatabaseInfo(const std::filesystem::path& db) {
   return info;
 }
 
-std::string ReadDatabaseDate(const std::filesystem::path& db) {
-  DBConnection c;
-  c.Open(db);
-  std::string date;
-  ReadDate(c, date);
-  return date;
-}
-
-std::vector<LocationRow> ReadLocationRows(const std::filesystem::path& db) {
+std::vector<LocationRow> ReadLocationRows(const std::filesystem::path& db, std::string* date) {
   DBConnection c;
   const ResultSet r = ReadTable(c, db);
+  if (date) ReadDate(c, *date);
   const int cols[6] = {r.FieldIndex("NUM"),      r.FieldIndex("PROVINCE"), r.FieldIndex("CITY"),
                        r.FieldIndex("AREACODE"), r.FieldIndex("POSTCODE"), r.FieldIndex("RUNCOMP")};
   auto get = [&](std::size_t row, int k) {

@@ -32,12 +32,11 @@ struct DatabaseInfo {
 // opened or has no T_L_MOBILEDB table with a NUM column.
 DatabaseInfo ReadDatabaseInfo(const std::filesystem::path& db);
 
-// The first UPDATEDATE row; empty when there is none. Throws DatabaseError
-// when the database cannot be opened.
-std::string ReadDatabaseDate(const std::filesystem::path& db);
-
 // All rows of T_L_MOBILEDB ordered by NUM (rows with equal NUM in table
-// order); missing columns read as empty. Throws DatabaseError.
-std::vector<LocationRow> ReadLocationRows(const std::filesystem::path& db);
+// order); missing columns read as empty. With date, also the first
+// UPDATEDATE row (empty when there is none), read through the same
+// connection so that both come from one state of the file. Throws
+// DatabaseError.
+std::vector<LocationRow> ReadLocationRows(const std::filesystem::path& db, std::string* date = nullptr);
 
 }  // namespace phoneloc

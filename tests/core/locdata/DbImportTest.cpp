@@ -23,6 +23,7 @@
 #include "core/base/Reporter.h"
 #include "core/lookup/DBPkg.h"
 #include "core/locdata/DbInfo.h"
+#include "core/locdata/PrefixRows.h"
 #include "core/locdata/SourceText.h"
 #include "core/lookup/LocationDatabase.h"
 #include "support/TempDir.h"
@@ -522,15 +523,18 @@ TEST(SourceKindTest, ExtensionFirstThenContent) {
 // ---- merging and writing ---------------------------------------------------
 
 TEST(MergeTest, LaterSourcesWinAndRowsComeOutSorted) {
-  std::vector<ParsedSource> sources(3);
-  sources[0].rows = {Row("1390000", "a0"), Row("1380000", "a1"), Row("1370000", "a2")};
-  sources[1].rows = {Row("1380000", "b1"), Row("1360000", "b2")};
-  sources[2].rows = {Row("1390000", "c0"), Row("1380000", "c1")};
-  MergedRows m = MergeSources(sources);
-  std::vector<LocationRow> want = {
-      Row("1360000", "b2"), Row("1370000", "a2"), Row("1380000", "c1"), Row("1390000", "c0")};
-  EXPECT_EQ(m.rows, want);
-  EXPECT_EQ(m.replaced, 3u);
+  // Places stand for the sources' rows: 10s from the first, 20s from the
+  // second, 30s from the third.
+  std::vector<std::vector<PrefixRow>> sources = {
+      {{1390000, 10}, {1380000, 11}, {1370000, 12}}, {{1380000, 21}, {1360000, 22}}, {{1390000, 30}, {1380000, 31}}};
+  std::size_t replaced = 0;
+  const std::vector<PrefixRow> merged = MergePrefixRows(sources, replaced);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
+  for (PrefixRow r : merged) got.emplace_back(r.key, r.place);
+  EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                     {1360000, 22}, {1370000, 12}, {1380000, 31}, {1390000, 30}}));
+  EXPECT_EQ(replaced, 3u);
+  EXPECT_TRUE(sources.empty());
 }
 
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
