@@ -63,7 +63,8 @@ bool JobRunner::Start(Kind kind, Work work, Finish finish, Progress progress, bo
       JobRunner* runner;
       std::uint64_t id;
       ~Tell() {
-        QMetaObject::invokeMethod(runner, [r = runner, i = id] { r->Ended(i); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            runner, [r = runner, i = id] { r->Ended(i); }, Qt::QueuedConnection);
       }
     } tell{this, id};
     work(*control);
