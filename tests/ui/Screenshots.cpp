@@ -203,8 +203,7 @@ int main(int argc, char** argv) {
   auto screen = [&](QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
-      QProcess::execute(QStringLiteral("import"),
-                        {QStringLiteral("-window"), QStringLiteral("root"), out + '/' + name});
+      QProcess::execute(QStringLiteral("scrot"), {QStringLiteral("-o"), out + QLatin1Char('/') + name});
     else widget->grab().save(out + QLatin1Char('/') + name);
   };
   auto settle = [](int ms) {
@@ -212,7 +211,7 @@ int main(int argc, char** argv) {
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   };
-  // Takes the next modal box once it is up, then closes it with its default.
+  // Takes the next modal box once it is up, then closes it with OK.
   auto shootNextBox = [&](const QString& name) {
     auto* timer = new QTimer;
     timer->setInterval(50);
@@ -223,7 +222,8 @@ int main(int argc, char** argv) {
       timer->deleteLater();
       settle(300);
       screen(modal, name);
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->defaultButton()->click();
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box && box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
       else modal->close();
     });
     timer->start();
@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
     phoneloc::ui::SetExportStepHook({});
   };
   w->Filters()->ClearFilters();
+  // The whole window on the screen, its status bar too.
+  w->showNormal();
+  w->setGeometry(40, 40, 1280, 760);
   phoneloc::ui::MessageBoxes::SetAutoAnswer(false);
   for (const QString& skin : {QStringLiteral("Office2013"), QStringLiteral("Office2016Dark")}) {
     clickSkin(skin);
