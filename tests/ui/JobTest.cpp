@@ -159,7 +159,8 @@ class JobTest : public QObject {
           go.acquire();
           workEnded = true;
         },
-        false, [&](const JobEnd& end) {
+        false,
+        [&](const JobEnd& end) {
           told = end;
           finished = true;
         }));
@@ -257,7 +258,8 @@ class JobTest : public QObject {
     ClickExport(*w);
     WAIT_FOR_JOB(w);
     QCOMPARE(LastBox().text, QString::fromUtf8(kExportDone));
-    QCOMPARE(LastBox().offers, (QStringList{QString::fromUtf8(kOpenExportedFile), QString::fromUtf8(kOpenExportFolder)}));
+    QCOMPARE(LastBox().offers,
+             (QStringList{QString::fromUtf8(kOpenExportedFile), QString::fromUtf8(kOpenExportFolder)}));
     const QString file = QString::fromStdString((folder / "名单 #1.csv").string());
     const QString dir = QString::fromStdString(folder.path().string());
     QCOMPARE(addresses.Opened(), opened.isEmpty() ? QStringList{} : QStringList{opened == "file" ? file : dir});
