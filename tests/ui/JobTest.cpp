@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <semaphore>
 #include <set>
+#include <thread>
 
 #include "UiFixture.h"
 #include "UiTests.h"
@@ -177,6 +178,32 @@ class JobTest : public QObject {
     QVERIFY(told.cancelled);
     QVERIFY(told.quiet);
     QVERIFY(!told.error);
+  }
+
+  // No job's thread outlives the window: a window that goes (as at the
+  // program's end) cancels its jobs, those beside it too, and joins them;
+  // no finish runs on a window that is gone.
+  void theWindowGoesOnlyWithItsJobsEnded() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    std::atomic<bool> foregroundEnded{false}, backgroundEnded{false};
+    bool finished = false;
+    const auto untilCancelled = [](std::atomic<bool>& ended) {
+      return [&ended](JobControl& control) {
+        while (!control.cancel) std::this_thread::yield();
+        ended = true;
+      };
+    };
+    QVERIFY(w->RunJob(untilCancelled(foregroundEnded), true, [&](const JobEnd&) { finished = true; }));
+    QVERIFY(w->Jobs().Start(JobRunner::Kind::Background, untilCancelled(backgroundEnded),
+                            [&](const JobEnd&) { finished = true; }));
+    QCOMPARE(w->Jobs().Running(), 2);
+    delete w.data();
+    QVERIFY(foregroundEnded);
+    QVERIFY(backgroundEnded);
+    QCoreApplication::processEvents();
+    QVERIFY(!finished);
+    QVERIFY(QApplication::overrideCursor() == nullptr);  // the busy cursor is the application's
   }
 
   // A workbook being read is the window's job too: closed meanwhile, the

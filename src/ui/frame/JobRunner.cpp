@@ -38,7 +38,11 @@ JobRunner::JobRunner(QObject* parent) : QObject(parent) {
   connect(poll_, &QTimer::timeout, this, &JobRunner::Poll);
 }
 
-JobRunner::~JobRunner() { Shutdown(); }
+JobRunner::~JobRunner() {
+  // Nobody may be told any more: whoever listened may be half gone.
+  blockSignals(true);
+  Shutdown();
+}
 
 bool JobRunner::Start(Kind kind, Work work, Finish finish, Progress progress, bool cancellable) {
   if (kind == Kind::Foreground && foreground_ != 0) return false;
@@ -130,8 +134,13 @@ void JobRunner::Shutdown() {
     }
   }
   jobs_.clear();
-  foreground_ = 0;
   poll_->stop();
+  // The window is given back (its cursor above all, which is the
+  // application's), though no finish runs.
+  if (foreground_ != 0) {
+    foreground_ = 0;
+    emit foregroundEnded();
+  }
 }
 
 }  // namespace phoneloc::ui

@@ -47,7 +47,7 @@ class JobRunner : public QObject {
   using Progress = std::function<void(int permille)>;
 
   explicit JobRunner(QObject* parent = nullptr);
-  // Shutdown().
+  // Shutdown(), telling nobody.
   ~JobRunner() override;
 
   // Starts work on a worker; finish runs on this object's thread once the
@@ -64,7 +64,8 @@ class JobRunner : public QObject {
   // finish then learns that the result is not wanted); quietly when its
   // owner is going away.
   void CancelForeground(bool quiet = false);
-  // Every job gives up and every worker is joined; no finish runs after.
+  // Every job gives up and every worker is joined; no finish runs after,
+  // but foregroundEnded is told.
   void Shutdown();
 
  signals:
