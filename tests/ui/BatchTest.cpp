@@ -168,6 +168,7 @@ class BatchTest : public QObject {
     w->Memo()->setPlainText(QStringLiteral("13300000000"));
     FileDialogs::SetNextFileName(chosen.isEmpty() ? QString() : QString::fromStdString((folder / chosen.toStdString()).string()));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     QVERIFY(FileDialogs::LastRequest());
     QCOMPARE(FileDialogs::LastRequest()->nameFilters.constFirst(),
              QStringLiteral("EXCEL文件或文本文件 (*.xls *.xlsx *.txt *.XLS *.XLSX *.TXT)"));
@@ -187,14 +188,17 @@ class BatchTest : public QObject {
     auto w = OpenMainWindow(folder);
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "list.txt").string()));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     std::string proposed;
     w->exportGrid = [&](TfrmF_Main&, const std::string& name) { proposed = name; };
     Find<QToolButton>(w, "btnExport")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(QString::fromStdString(proposed), QStringLiteral("处理后-list"));
     // The memo's numbers are not the file's: the plain name again.
     RunMemoBatch(*w, QStringLiteral("13912345678"));
     QCOMPARE(QString::fromStdString(w->InputBaseName()), QString());
     Find<QToolButton>(w, "btnExport")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(QString::fromStdString(proposed), QStringLiteral("处理后-"));
     CloseMainWindow(w);
   }
@@ -222,6 +226,7 @@ class BatchTest : public QObject {
     MessageBoxes::PrimeAnswer(answer);
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "book.xlsx").string()));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(BoxCount(), 2);
     const ShownBox& asked = MessageBoxes::History().front();
     QVERIFY(asked.question);

@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
   beat.start();
   heartbeat.start();
   w->findChild<QToolButton*>("btnExport")->click();
+  // The export is the window's job: the click returns at once.
+  while (w->IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   const qint64 exported = t.elapsed();
   heartbeat.stop();
   std::error_code ec;

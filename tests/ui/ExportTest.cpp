@@ -53,8 +53,10 @@ bool Exists(const AppFolder& folder, const std::string& name) {
   return std::filesystem::exists(folder / name);
 }
 
-
-void ClickExport(TfrmF_Main& w) { Find<QToolButton>(&w, "btnExport")->click(); }
+void ClickExport(TfrmF_Main& w) {
+  Find<QToolButton>(&w, "btnExport")->click();
+  QVERIFY(WaitForJob(w));
+}
 
 const ShownBox& LastBox() { return MessageBoxes::History().back(); }
 
@@ -92,6 +94,7 @@ class ExportTest : public QObject {
     auto w = OpenMainWindow(folder);
     FileDialogs::SetNextFileName(PathIn(folder, "list.xls"));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(w->Grid()->Model()->rowCount(), 2);
 
     // Accepted unchanged with the first entry selected.
@@ -406,7 +409,10 @@ class ExportTest : public QObject {
       QCOMPARE(LastBoxText(), QString::fromUtf8(texts::kNotExportedYet));
       return;
     }
-    QCOMPARE(BoxCount(), boxes);  // a cancel is not a failure
+    // A cancel is no failure, and says that nothing was written.
+    QCOMPARE(BoxCount(), boxes + 1);
+    QCOMPARE(LastBox().text, QString::fromUtf8(kExportCancelled));
+    QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Information);
     QVERIFY(cancel->isHidden());
     QVERIFY(w->findChild<QWidget*>("rbn1")->isEnabled());
     QVERIFY(QApplication::overrideCursor() == nullptr);

@@ -160,6 +160,7 @@ class MainWindowTest : public QObject {
     // Exported in full: nothing to lose, no question.
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "out.csv").string()));
     Find<QToolButton>(w, "btnExport")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(LastBoxText(), QStringLiteral("恭喜，资料导出成功！"));
     QVERIFY(!w->HasUnsavedResults());
     MessageBoxes::ClearHistory();
@@ -182,6 +183,7 @@ class MainWindowTest : public QObject {
     // Deleting a row changes the result again after an export.
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "out.csv").string()));
     Find<QToolButton>(w, "btnExport")->click();
+    WAIT_FOR_JOB(w);
     QVERIFY(!w->HasUnsavedResults());
     w->Grid()->selectAll();
     w->btnDeleteClick();
@@ -311,6 +313,7 @@ class MainWindowTest : public QObject {
       box->button(QMessageBox::Ok)->click();
     });
     w->btnExportClick();
+    WAIT_FOR_JOB(w);
     MessageBoxes::SetAutoAnswer(true);
     QCOMPARE(seenTitle, QStringLiteral("提示"));
     QCOMPARE(seenText, QString::fromUtf8(texts::kNothingToExport));

@@ -56,6 +56,7 @@ QString PathIn(const AppFolder& f, const char* name) { return QString::fromStdSt
 QList<QStringList> ExportCsv(TfrmF_Main& w, const AppFolder& f, const char* name) {
   FileDialogs::SetNextFileName(PathIn(f, name), 5);
   Find<QToolButton>(&w, "btnExport")->click();
+  WaitForJob(w);
   return CsvRows(f.Read(name));
 }
 
@@ -176,6 +177,7 @@ class ResultGuardTest : public QObject {
     MessageBoxes::PrimeAnswer(0);
     FileDialogs::SetNextFileName(PathIn(folder, "list.txt"));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     QVERIFY(replaceAsked());
     QCOMPARE(GridLines(*w), first);
     QCOMPARE(QString::fromStdString(w->InputBaseName()), QString());
@@ -195,6 +197,7 @@ class ResultGuardTest : public QObject {
     MessageBoxes::PrimeAnswer(MessageBoxes::kChoiceCancelled);
     FileDialogs::SetNextFileName(PathIn(folder, "book.xlsx"));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(BoxCount(), 2);
     QCOMPARE(w->Grid()->Model()->columnCount(), 3);
     QCOMPARE(GridLines(*w), QStringList{first.first()});
@@ -207,6 +210,7 @@ class ResultGuardTest : public QObject {
     MessageBoxes::PrimeAnswer(-1);
     FileDialogs::SetNextFileName(PathIn(folder, "book.xlsx"));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(GridLines(*w), QStringList{"王|13912345678||"});
     QVERIFY(!Find<QToolButton>(w, "btnUndo")->isEnabled());
 

@@ -2,6 +2,10 @@
 // batch, the dialogs, and the main window in the dark skin. Not a test:
 //   ui_screenshots OUTPUT_FOLDER [app folder with Data.mdb]
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <atomic>
+#include <semaphore>
 #include <QTabWidget>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -18,7 +22,9 @@
 #include "ui/app/F_Main.h"
 #include "ui/frame/F_About.h"
 #include "ui/frame/F_Set.h"
+#include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "ui/lists/ExportGrid.h"
 #include "ui/lists/InputMemo.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
@@ -189,6 +195,78 @@ int main(int argc, char** argv) {
     box.hide();
     while (w->IsCheckingForUpdate()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   }
+
+  // The window's job in both skins: an export held at a step (the bar and
+  // the cancel button), then the boxes its end shows: the success with its
+  // offers, the files of a group export, a cancel. Under a window system
+  // (QT_QPA_PLATFORM=xcb) the whole screen is taken, frames included.
+  auto screen = [&](QWidget* widget, const QString& name) {
+    QCoreApplication::processEvents();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      QProcess::execute(QStringLiteral("scrot"), {QStringLiteral("-o"), out + QLatin1Char('/') + name});
+    else widget->grab().save(out + QLatin1Char('/') + name);
+  };
+  auto settle = [](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  };
+  // Takes the next modal box once it is up, then closes it with OK.
+  auto shootNextBox = [&](const QString& name) {
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, &screen, &settle] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      timer->stop();
+      timer->deleteLater();
+      settle(300);
+      screen(modal, name);
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box && box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
+      else modal->close();
+    });
+    timer->start();
+  };
+  std::atomic<int> steps{0};
+  std::binary_semaphore go(0);
+  auto holdExport = [&](const QString& file, int entry, int split) {
+    steps = 0;
+    phoneloc::ui::SetExportStepHook([&] {
+      if (++steps == 300) go.acquire();
+    });
+    phoneloc::ui::FileDialogs::SetNextFileName(file, entry, split);
+    w->btnExportClick();
+    while (steps < 300) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle(200);
+  };
+  auto release = [&] {
+    go.release();
+    while (w->IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    phoneloc::ui::SetExportStepHook({});
+  };
+  w->Filters()->ClearFilters();
+  // The whole window on the screen, its status bar too.
+  w->showNormal();
+  w->setGeometry(40, 40, 1280, 760);
+  phoneloc::ui::MessageBoxes::SetAutoAnswer(false);
+  for (const QString& skin : {QStringLiteral("Office2013"), QStringLiteral("Office2016Dark")}) {
+    clickSkin(skin);
+    const QString folder = QString::fromStdString((temp.path() / skin.toStdString()).string());
+    std::filesystem::create_directories(folder.toStdString());
+    holdExport(folder + QStringLiteral("/导出结果.xlsx"), 4, 0);
+    screen(w, QStringLiteral("job-running-%1.png").arg(skin));
+    shootNextBox(QStringLiteral("export-done-%1.png").arg(skin));
+    release();
+    holdExport(folder + QStringLiteral("/分组.csv"), 5, 1);
+    shootNextBox(QStringLiteral("export-split-%1.png").arg(skin));
+    release();
+    holdExport(folder + QStringLiteral("/取消.xlsx"), 4, 0);
+    w->findChild<QPushButton*>(QStringLiteral("btnCancelJob"))->click();
+    shootNextBox(QStringLiteral("export-cancelled-%1.png").arg(skin));
+    release();
+  }
+  phoneloc::ui::MessageBoxes::SetAutoAnswer(true);
   w->close();
   QCoreApplication::processEvents();
   return 0;

@@ -37,7 +37,10 @@ QString PathIn(const AppFolder& folder, const std::string& name) {
   return QString::fromStdString((folder / name).string());
 }
 
-void ClickExport(TfrmF_Main& w) { Find<QToolButton>(&w, "btnExport")->click(); }
+void ClickExport(TfrmF_Main& w) {
+  Find<QToolButton>(&w, "btnExport")->click();
+  QVERIFY(WaitForJob(w));
+}
 
 // The sheets of a workbook as openpyxl sees them: "name:rows" (captions
 // included), one a line.
@@ -232,6 +235,7 @@ class SplitExportTest : public QObject {
     auto w = OpenMainWindow(folder);
     FileDialogs::SetNextFileName(PathIn(folder, "名单-北京.txt"));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     QTRY_COMPARE(w->Grid()->Model()->rowCount(), 2);
     const int boxes = BoxCount();
     FileDialogs::SetNextFileName(PathIn(folder, "名单.txt"), 1, 2);  // by city

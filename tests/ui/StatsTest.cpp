@@ -266,6 +266,7 @@ class StatsTest : public QObject {
     // Without a filter: the reference, written before any filter was set.
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "all.csv").string()), 5);
     Find<QToolButton>(w, "btnExport")->click();
+    WAIT_FOR_JOB(w);
     const std::string all = folder.Read("all.csv");
     QCOMPARE(CsvRows(all).size(), 10);
 
@@ -273,6 +274,7 @@ class StatsTest : public QObject {
     w->Grid()->SortByColumn(0, Qt::DescendingOrder);
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "beijing.csv").string()), 5);
     Find<QToolButton>(w, "btnExport")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(LastBoxText(), QStringLiteral("已导出筛选后的 3 / 9 行"));
     const QList<QStringList> expected = {
         {"手机", "归属地省份", "归属地城市"},
@@ -287,6 +289,7 @@ class StatsTest : public QObject {
     w->Grid()->SortByColumn(-1, Qt::AscendingOrder);
     FileDialogs::SetNextFileName(QString::fromStdString((folder / "again.csv").string()), 5);
     Find<QToolButton>(w, "btnExport")->click();
+    WAIT_FOR_JOB(w);
     QCOMPARE(folder.Read("again.csv"), all);
     CloseMainWindow(w);
   }

@@ -77,6 +77,13 @@ QString LastBoxText() {
 
 int BoxCount() { return static_cast<int>(MessageBoxes::History().size()); }
 
+bool WaitForJob(TfrmF_Main& window) {
+  // Generous: a loaded machine runs the tests in parallel.
+  constexpr int kJobTimeoutMs = 60000;
+  QPointer<TfrmF_Main> w(&window);
+  return QTest::qWaitFor([&] { return w.isNull() || !w->IsRunning(); }, kJobTimeoutMs);
+}
+
 void RunMemoBatch(TfrmF_Main& window, const QString& text) {
   window.Memo()->setPlainText(text);
   Find<QPushButton>(&window, "btnStart")->click();

@@ -57,6 +57,11 @@ int BoxCount();
 // test data has none inside).
 QList<QStringList> CsvRows(const std::string& bytes);
 
+// Waits until the window's job (a workbook being read, an export) has
+// ended and its outcome has been told; false when it did not end in time.
+bool WaitForJob(TfrmF_Main& window);
+#define WAIT_FOR_JOB(w) QVERIFY(::phoneloc::ui::test::WaitForJob(*(w)))
+
 // Runs a batch over the given memo text from the start button.
 void RunMemoBatch(TfrmF_Main& window, const QString& text);
 

@@ -50,6 +50,15 @@ ExportTarget ResolveExportTarget(const std::filesystem::path& chosen, ExportForm
   return {p, fallback};
 }
 
+std::vector<std::string> ExportSheetNames(std::size_t rows, ExportFormat format) {
+  if (format != ExportFormat::Xls && format != ExportFormat::Xlsx) return {};
+  const std::size_t perSheet = format == ExportFormat::Xls ? kXlsDataRowsPerSheet : kXlsxDataRowsPerSheet;
+  std::vector<std::string> names;
+  const std::size_t sheets = rows == 0 ? 1 : (rows + perSheet - 1) / perSheet;
+  for (std::size_t s = 1; s <= sheets; ++s) names.push_back("Sheet" + std::to_string(s));
+  return names;
+}
+
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format) {
   switch (format) {
     case ExportFormat::Xls: return WriteXls(source, file);

@@ -50,6 +50,11 @@ ExportTarget ResolveExportTarget(const std::filesystem::path& chosen, ExportForm
 // any failure.
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format);
 
+// The sheets ExportTo makes of rows rows in a workbook format, in order
+// (Sheet1, Sheet2, ... as the format's sheets fill up); none for the other
+// formats.
+std::vector<std::string> ExportSheetNames(std::size_t rows, ExportFormat format);
+
 // How far an export has come: done of total steps, where a step is a row
 // read by one of the writer's passes over the rows. Called from the thread
 // that exports, at every row and once more with done == total at the end.
@@ -127,6 +132,11 @@ std::vector<std::string> WorkbookSheetNames(std::span<const std::string> groupNa
 // extension; unique whatever the letter case.
 std::vector<std::filesystem::path> GroupFileNames(const std::filesystem::path& file,
                                                   std::span<const std::string> groupNames);
+
+// The sheets ExportGroupsTo makes of groups in a workbook format, in order:
+// a sheet per group (WorkbookSheetNames), and for a group longer than a
+// sheet holds the sheets it goes on in; none for the other formats.
+std::vector<std::string> GroupSheetNames(std::span<const ExportGroup> groups, ExportFormat format);
 
 // Writes the groups of source to file (see ExportFileName for the format's
 // extension). Refuses (ExportRefused) more than kMaxExportGroups groups, a

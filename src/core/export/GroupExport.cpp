@@ -165,25 +165,16 @@ std::string ReplaceFailureReason(int err) {
 void WriteWorkbook(const ExportSource& source, std::span<const ExportGroup> groups, const std::filesystem::path& file,
                    ExportFormat format, GroupSource::Counter& counter) {
   const std::size_t perSheet = format == ExportFormat::Xls ? kXlsDataRowsPerSheet : kXlsxDataRowsPerSheet;
-  // A group longer than a sheet goes on in sheets of its own; the names of
-  // those come after the groups' names, so no group loses its own.
-  std::vector<std::string> groupNames;
-  for (const ExportGroup& g : groups) groupNames.push_back(g.name);
-  const std::vector<std::string> names = WorkbookSheetNames(groupNames);
-  std::vector<std::string> taken;
-  for (const std::string& n : names) taken.push_back(exporting::CaselessKey(n));
+  const std::vector<std::string> sheetNames = GroupSheetNames(groups, format);
   std::vector<GroupSource> sources;
-  std::vector<std::string> sheetNames;
-  sources.reserve(groups.size() + 1);
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    const std::vector<std::uint32_t>& rows = groups[g].rows;
-    std::size_t first = 0, part = 0;
+  sources.reserve(sheetNames.size());
+  for (const ExportGroup& g : groups) {
+    const std::vector<std::uint32_t>& rows = g.rows;
+    std::size_t first = 0;
     do {
       const std::size_t count = std::min(perSheet, rows.size() - first);
       sources.emplace_back(source, rows.data() + first, count, counter);
-      sheetNames.push_back(part == 0 ? names[g] : Unique(names[g], taken, kSheetNameUnits));
       first += count;
-      ++part;
     } while (first < rows.size());
   }
   std::vector<ExportSheet> sheets;
@@ -205,6 +196,29 @@ void RefuseExportOverInput(std::span<const std::filesystem::path> files, const s
       throw ExportWouldReplaceInput(
           "无法写入文件：" + f.string() + "\r\n它就是读入的文件，分组导出会覆盖原来的名单。请换一个文件名。", f);
   }
+}
+
+std::vector<std::string> GroupSheetNames(std::span<const ExportGroup> groups, ExportFormat format) {
+  if (format != ExportFormat::Xls && format != ExportFormat::Xlsx) return {};
+  const std::size_t perSheet = format == ExportFormat::Xls ? kXlsDataRowsPerSheet : kXlsxDataRowsPerSheet;
+  // A group longer than a sheet goes on in sheets of its own; the names of
+  // those come after the groups' names, so no group loses its own.
+  std::vector<std::string> groupNames;
+  for (const ExportGroup& g : groups) groupNames.push_back(g.name);
+  const std::vector<std::string> names = WorkbookSheetNames(groupNames);
+  std::vector<std::string> taken;
+  for (const std::string& n : names) taken.push_back(exporting::CaselessKey(n));
+  std::vector<std::string> sheetNames;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::size_t rows = groups[g].rows.size();
+    std::size_t first = 0, part = 0;
+    do {
+      sheetNames.push_back(part == 0 ? names[g] : Unique(names[g], taken, kSheetNameUnits));
+      first += std::min(perSheet, rows - first);
+      ++part;
+    } while (first < rows);
+  }
+  return sheetNames;
 }
 
 std::vector<std::string> WorkbookSheetNames(std::span<const std::string> groupNames) {

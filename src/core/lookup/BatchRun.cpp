@@ -143,11 +143,12 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
   return BatchOutcome::Done;
 }
 
-BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host,
-                            std::string_view path, bool xlsx) {
-  SheetData sheet;
+bool IsXlsx(std::string_view path) { return NormalizeExt(ExtractExt(path)) == ".XLSX"; }
+
+BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path, SheetData sheet,
+                            std::exception_ptr readError) {
   try {
-    host.RunLongStep([&] { sheet = xlsx ? ReadXlsx(std::string(path)) : ReadXls(std::string(path)); });
+    if (readError) std::rethrow_exception(readError);
   } catch (const WorkbookError& e) {
     ReportReadFailure(core, host, path, e.what(), e.Detail().empty() ? e.what() : e.Detail());
     return BatchOutcome::ReadFailed;
@@ -209,8 +210,31 @@ BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::s
   // A named file without an extension is read as a list: running the memo's
   // lines under that file's name would pass old results off as the file's.
   if (ext.empty()) return ListBranch(core, table, host, path, !path.empty());
-  if (ext == ".XLS" || ext == ".XLSX") return WorkbookBranch(core, table, host, path, ext == ".XLSX");
+  if (IsWorkbookPath(path)) {
+    SheetData sheet;
+    std::exception_ptr readError;
+    try {
+      sheet = ReadBatchWorkbook(path);
+    } catch (const WorkbookError&) {
+      readError = std::current_exception();
+    }
+    return WorkbookBranch(core, table, host, path, std::move(sheet), readError);
+  }
   return BatchOutcome::Unsupported;
+}
+
+bool IsWorkbookPath(std::string_view path) {
+  const std::string ext = NormalizeExt(ExtractExt(path));
+  return ext == ".XLS" || ext == ".XLSX";
+}
+
+SheetData ReadBatchWorkbook(std::string_view path) {
+  return IsXlsx(path) ? ReadXlsx(std::string(path)) : ReadXls(std::string(path));
+}
+
+BatchOutcome RunWorkbookBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
+                              SheetData sheet, std::exception_ptr readError) {
+  return WorkbookBranch(core, table, host, path, std::move(sheet), readError);
 }
 
 }  // namespace phoneloc

@@ -2,7 +2,7 @@
 // The batch run: every input row (memo lines, a text file's lines or a
 // worksheet's rows) into the result table, each row's number looked up.
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "core/base/Reporter.h"
 #include "core/lookup/AppCore.h"
 #include "core/lookup/ResultTable.h"
+#include "core/workbook/SheetData.h"
 
 namespace phoneloc {
 
@@ -34,10 +35,6 @@ class BatchHost {
   virtual void BindGridColumns() = 0;
   // Moves the grid to the table's first row.
   virtual void ShowFirstRow() = 0;
-  // Runs a step that needs nothing of the host (reading a workbook) and
-  // returns when it is done, passing on what it throws. A window runs it on
-  // another thread and keeps itself painted meanwhile.
-  virtual void RunLongStep(const std::function<void()>& step) { step(); }
   // No column of a workbook is headed "手机": the index (from 0) of the
   // column whose first-row caption holds the numbers, -1 to look up
   // nothing and only copy the rows, or kStopRun to leave the results as
@@ -67,6 +64,16 @@ inline constexpr char kWorkbookSummarySuffix[] = "行。归属地等信息位于
 // column choice answered by kStopRun, without the box. The window
 // and the grid are given back whatever fails.
 BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path);
+
+// A run over a workbook in two steps, for a host that reads it off its own
+// thread: the reading, which needs nothing of the host and takes the time
+// (throws WorkbookError), then the run over what it read. readError is what
+// the reading threw, null when it did not; the run then ends as RunBatch
+// ends on that error.
+bool IsWorkbookPath(std::string_view path);
+SheetData ReadBatchWorkbook(std::string_view path);
+BatchOutcome RunWorkbookBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
+                              SheetData sheet, std::exception_ptr readError);
 
 // Rounds half to the even neighbour (for column widths in points).
 int RoundHalfEven(double v);

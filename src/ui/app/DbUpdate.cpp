@@ -74,11 +74,6 @@ DbUpdater::DbUpdater(TfrmF_Main& window) : QObject(&window), window_(window) {
 
 DbUpdater::~DbUpdater() {
   if (cancel_) *cancel_ = true;
-  // The worker posts to this object: it ends before anything here goes.
-  try {
-    worker_.Wait();
-  } catch (...) {
-  }
 }
 
 void DbUpdater::ChooseAndImport() {
@@ -109,53 +104,56 @@ void DbUpdater::Run(std::vector<std::filesystem::path> sources, std::filesystem:
   pnlDbImport->show();
 
   cancel_ = std::make_shared<std::atomic<bool>>(false);
-  auto lastShown = std::make_shared<std::atomic<int>>(-1);
-  worker_.Run([this, sources, target, allowShrink, cancel = cancel_, lastShown, hook = hook_] {
-    auto outcome = std::make_shared<Outcome>();
-    outcome->sources = sources;
-    outcome->target = target;
-    try {
-      const auto progress = [&](double done) {
-        if (hook) hook();
-        const int permille = std::clamp(static_cast<int>(done * kPermille), 0, kPermille);
-        // Only steps the bar shows are posted.
-        if (lastShown->exchange(permille) != permille)
-          QMetaObject::invokeMethod(this, [this, permille] { ShowProgress(permille); }, Qt::QueuedConnection);
-        return !*cancel;
-      };
-      const auto shrink = [allowShrink](std::size_t, std::size_t) { return allowShrink; };
-      outcome->summary = phoneloc::ImportLocationData(sources, target, std::nullopt, progress, {}, shrink);
-      outcome->kind = Outcome::Kind::Installed;
-    } catch (const phoneloc::ImportCancelled&) {
-      outcome->kind = Outcome::Kind::Cancelled;
-    } catch (const phoneloc::ImportShrinkRefused& e) {
-      // The worker cannot ask; the window asks, and a yes imports again.
-      outcome->kind = Outcome::Kind::Shrinks;
-      outcome->rowsBefore = e.rowsBefore;
-      outcome->rowsAfter = e.rowsAfter;
-    } catch (const std::exception& e) {
-      outcome->message = e.what();
-    } catch (...) {
-      outcome->message = "unknown error";
-    }
-    QMetaObject::invokeMethod(this, [this, outcome] { Guarded([&] { WorkerDone(outcome); }); },
-                              Qt::QueuedConnection);
-  });
+  auto outcome = std::make_shared<Outcome>();
+  outcome->sources = std::move(sources);
+  outcome->target = std::move(target);
+  importing_ = window_.Jobs().Start(
+      JobRunner::Kind::Background,
+      [outcome, allowShrink, cancel = cancel_, hook = hook_](JobControl& control) {
+        control.total = kPermille;
+        const auto progress = [&](double done) {
+          if (hook) hook();
+          control.done = static_cast<std::uint64_t>(std::clamp(static_cast<int>(done * kPermille), 0, kPermille));
+          return !*cancel && !control.cancel;
+        };
+        const auto shrink = [allowShrink](std::size_t, std::size_t) { return allowShrink; };
+        outcome->summary =
+            phoneloc::ImportLocationData(outcome->sources, outcome->target, std::nullopt, progress, {}, shrink);
+        outcome->kind = Outcome::Kind::Installed;
+      },
+      [this, outcome](const JobEnd& end) { WorkerDone(outcome, end); },
+      [this](int permille) { ShowProgress(permille); });
 }
 
 void DbUpdater::Cancel() {
-  if (!cancel_ || worker_.Empty()) return;
+  if (!cancel_ || !importing_) return;
   *cancel_ = true;
   btnCancelImport->setEnabled(false);
   lblDbImport->setText(QStringLiteral("正在取消"));
 }
 
 void DbUpdater::ShowProgress(int permille) {
-  if (busy_) proDbImport->setValue(permille);
+  if (busy_ && permille >= 0) proDbImport->setValue(permille);
 }
 
-void DbUpdater::WorkerDone(const std::shared_ptr<Outcome>& outcome) {
-  worker_.Wait();
+void DbUpdater::WorkerDone(const std::shared_ptr<Outcome>& outcome, const JobEnd& end) {
+  importing_ = false;
+  try {
+    if (end.error) std::rethrow_exception(end.error);
+  } catch (const phoneloc::ImportCancelled&) {
+    outcome->kind = Outcome::Kind::Cancelled;
+  } catch (const phoneloc::ImportShrinkRefused& e) {
+    // The worker cannot ask; the window asks, and a yes imports again.
+    outcome->kind = Outcome::Kind::Shrinks;
+    outcome->rowsBefore = e.rowsBefore;
+    outcome->rowsAfter = e.rowsAfter;
+  } catch (const std::exception& e) {
+    outcome->kind = Outcome::Kind::Failed;
+    outcome->message = e.what();
+  } catch (...) {
+    outcome->kind = Outcome::Kind::Failed;
+    outcome->message = "unknown error";
+  }
   pending_ = outcome;
   if (outcome->kind == Outcome::Kind::Installed) {
     // Data.mdb is replaced already; the table in memory follows once no

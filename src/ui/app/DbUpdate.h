@@ -1,7 +1,7 @@
 #pragma once
 // Bringing newer location data into the running program. The files the user
-// picks are imported on a worker thread, so the window keeps painting and
-// its results can still be read; Data.mdb and the table in memory are
+// picks are imported as a job of the window's runner that runs beside the
+// window, so the window keeps painting and its results can still be read; Data.mdb and the table in memory are
 // replaced only when the whole import succeeded, and never under a running
 // batch.
 #include <QObject>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/TaskGroup.h"
+#include "ui/frame/JobRunner.h"
 
 class QLabel;
 class QProgressBar;
@@ -34,7 +34,7 @@ class DbUpdater : public QObject {
  public:
   // Puts its progress panel into the window's status bar.
   explicit DbUpdater(TfrmF_Main& window);
-  // Cancels a running import and waits for its thread.
+  // A running import gives up; the window's runner joins its worker.
   ~DbUpdater() override;
 
   // Asks for the files, then imports them.
@@ -64,7 +64,7 @@ class DbUpdater : public QObject {
   // and asks.
   void Run(std::vector<std::filesystem::path> sources, std::filesystem::path target, bool allowShrink);
   void ShowProgress(int permille);
-  void WorkerDone(const std::shared_ptr<Outcome>& outcome);
+  void WorkerDone(const std::shared_ptr<Outcome>& outcome, const JobEnd& end);
   void Conclude();
   void SetBusy(bool busy);
 
@@ -75,8 +75,8 @@ class DbUpdater : public QObject {
   QPushButton* btnCancelImport = nullptr;
   QTimer* tmrInstall = nullptr;
 
-  TaskGroup worker_;
   std::shared_ptr<std::atomic<bool>> cancel_;
+  bool importing_ = false;  // the job runs
   std::shared_ptr<Outcome> pending_;
   std::function<void()> hook_;
   QString lastOpenPath_;

@@ -45,20 +45,28 @@ namespace phoneloc::ui {
 TfrmF_Main::TfrmF_Main(const std::filesystem::path& appDir, QWidget* parent)
     : TfrmF_BaseFormStyle(parent, appDir), core_(appDir, reporter_) {
   SetErrorLogFolder(appDir);
+  jobs_ = new JobRunner(this);
   BuildUi();
-  fetches_ = std::make_unique<BackgroundFetches>(this);
+  ConnectJobs();
+  fetches_ = std::make_unique<BackgroundFetches>(*jobs_);
   exportGrid = [](TfrmF_Main& w, const std::string& defaultName) {
-    const ExportOutcome outcome =
-        ExportGrid(&w, *w.cxgrdData, w.dxmData, defaultName, w.inputPath_, w.reporter_, w.AppDir(),
-                   [&w](const std::function<void(JobControl&)>& work) { w.RunJob(work, true); });
-    // Only the whole table counts as saved: a filtered export left rows out.
-    if (outcome == ExportOutcome::Written) w.exportedRevision_ = w.history_.Revision();
+    ExportGrid(
+        &w, *w.cxgrdData, w.dxmData, defaultName, w.inputPath_, w.reporter_, w.AppDir(),
+        [&w](JobRunner::Work work, JobRunner::Finish finish) {
+          return w.RunJob(std::move(work), true, std::move(finish));
+        },
+        [window = &w](ExportOutcome outcome) {
+          // Only the whole table counts as saved: a filtered export left rows out.
+          if (outcome == ExportOutcome::Written) window->exportedRevision_ = window->history_.Revision();
+        });
   };
   RunFormCreate();
 }
 
 TfrmF_Main::~TfrmF_Main() {
-  // Fetches still waiting for a site give up before the window goes.
+  // Every job gives up and its worker is joined before anything it works
+  // on or reports to goes; fetches still waiting for a site give up too.
+  jobs_->Shutdown();
   fetches_.reset();
 }
 
@@ -139,63 +147,53 @@ bool TfrmF_Main::ClearFocusedTextBox() {
 }
 
 bool TfrmF_Main::CanClose() const {
-  if (!running_) return true;
-  if (cancellableJob_) {
-    cancellableJob_->cancel = true;
+  // A job is stopped (one that cannot stop early is let end, its result
+  // dropped) and the window closes once its worker has ended: no thread
+  // stays behind the window, and no second close is needed.
+  if (jobs_->ForegroundRunning()) {
+    jobs_->CancelForeground(true);
     closeAfterJob_ = true;
+    return false;
   }
-  return false;
+  return !running_;
 }
 
 int TfrmF_Main::PendingFetches() const { return fetches_ ? fetches_->Pending() : 0; }
 
-void TfrmF_Main::RunJob(const std::function<void(JobControl&)>& work, bool cancellable) {
-  const bool wasRunning = running_;
-  running_ = true;
-  JobControl control;
-  SetMainWindowEnabled(false);
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  const int oldMax = pro1->maximum(), oldValue = pro1->value();
-  pro1->setRange(0, 0);  // moving, until the work tells how far it is
-  if (cancellable) {
-    btnCancelJob->setEnabled(true);
-    btnCancelJob->show();
-    cancellableJob_ = &control;
-  }
-  QMetaObject::Connection cancel = connect(btnCancelJob, &QPushButton::clicked, this, [this, &control] {
-    control.cancel = true;
-    btnCancelJob->setEnabled(false);
-  });
-  struct Restore {
-    TfrmF_Main& w;
-    bool wasRunning;
-    int max, value;
-    QMetaObject::Connection cancel;
-    ~Restore() {
-      QObject::disconnect(cancel);
-      w.cancellableJob_ = nullptr;
-      if (w.closeAfterJob_) {
-        w.closeAfterJob_ = false;
-        QTimer::singleShot(0, &w, [window = &w] { window->close(); });
-      }
-      w.btnCancelJob->hide();
-      w.pro1->setRange(0, max);
-      w.pro1->setValue(value);
-      QApplication::restoreOverrideCursor();
-      w.SetMainWindowEnabled(true);
-      w.running_ = wasRunning;
-    }
-  } restore{*this, wasRunning, oldMax, oldValue, cancel};
-  RunInWorker(work, control, [this, &control] {
-    const std::uint64_t total = control.total, done = control.done;
-    if (total == 0) return;
-    if (pro1->maximum() != 1000) pro1->setRange(0, 1000);
-    pro1->setValue(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
-  });
+bool TfrmF_Main::RunJob(JobRunner::Work work, bool cancellable, JobRunner::Finish finish) {
+  if (running_) return false;
+  return jobs_->Start(JobRunner::Kind::Foreground, std::move(work), std::move(finish), {}, cancellable);
 }
 
-void TfrmF_Main::RunLongStep(const std::function<void()>& step) {
-  RunJob([&step](JobControl&) { step(); }, false);
+void TfrmF_Main::ConnectJobs() {
+  connect(jobs_, &JobRunner::foregroundStarted, this, [this](bool cancellable) {
+    SetMainWindowEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    barMaxBeforeJob_ = pro1->maximum();
+    barValueBeforeJob_ = pro1->value();
+    btnCancelJob->setEnabled(cancellable);
+    btnCancelJob->setVisible(cancellable);
+  });
+  connect(jobs_, &JobRunner::foregroundProgress, this, [this](int permille) {
+    if (permille < 0) return pro1->setRange(0, 0);  // moving, until the work tells how far it is
+    if (pro1->maximum() != 1000) pro1->setRange(0, 1000);
+    pro1->setValue(permille);
+  });
+  connect(jobs_, &JobRunner::foregroundEnded, this, [this] {
+    btnCancelJob->hide();
+    pro1->setRange(0, barMaxBeforeJob_);
+    pro1->setValue(barValueBeforeJob_);
+    QApplication::restoreOverrideCursor();
+    SetMainWindowEnabled(true);
+    if (closeAfterJob_) {
+      closeAfterJob_ = false;
+      QTimer::singleShot(0, this, [this] { close(); });
+    }
+  });
+  connect(btnCancelJob, &QPushButton::clicked, this, [this] {
+    jobs_->CancelForeground();
+    btnCancelJob->setEnabled(false);
+  });
 }
 
 int TfrmF_Main::ChoosePhoneColumn(const std::vector<std::string>& captions) {
@@ -224,7 +222,7 @@ void TfrmF_Main::BuildSkinButtons() {
         skin.skinName ==
         QString::fromStdString(core_.HasSharedObjects() ? core_.SysParams().GetStr(phoneloc::kSkinNameKey) : ""));
     connect(b, &QToolButton::clicked, this, [this, b] {
-      if (!running_) Guarded([&] { btnClick(b); });
+      if (!IsRunning()) Guarded([&] { btnClick(b); });
     });
     bar1->addWidget(b);
   }
@@ -355,10 +353,28 @@ void TfrmF_Main::img9Click() { OpenWebLink(AppDir(), phoneloc::WebLink::Chat); }
 // ---- Commands -----------------------------------------------------------
 
 void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName) {
-  if (running_) return;
+  if (IsRunning()) return;
   if (!core_.HasSharedObjects()) throw std::runtime_error("The shared objects were not created: no batch can run");
   if (HasUnsavedResults() && !MessageBoxes::Ask(this, QString::fromUtf8(kReplaceUnexported), QStringLiteral("提示")))
     return;
+  if (!phoneloc::IsWorkbookPath(path)) {
+    RunBatchStep(path, baseName, [&] { return phoneloc::RunBatch(core_, dxmData, *this, path); });
+    return;
+  }
+  // The workbook is read as the window's job; its rows are then looked up
+  // here, where the grid is.
+  auto sheet = std::make_shared<phoneloc::SheetData>();
+  RunJob([sheet, path](JobControl&) { *sheet = phoneloc::ReadBatchWorkbook(path); }, false,
+         [this, sheet, path, baseName](const JobEnd& end) {
+           if (end.quiet) return;  // the window is closing: nothing is looked up
+           RunBatchStep(path, baseName, [&] {
+             return phoneloc::RunWorkbookBatch(core_, dxmData, *this, path, std::move(*sheet), end.error);
+           });
+         });
+}
+
+void TfrmF_Main::RunBatchStep(const std::string& path, const std::string& baseName,
+                              const std::function<phoneloc::BatchOutcome()>& run) {
   running_ = true;
   // A run that ends in any other way than unread or stopped has replaced
   // the table: what could be undone belonged to the one before.
@@ -371,7 +387,7 @@ void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName
       w.UpdateHistoryButtons();
     }
   } done{*this};
-  const phoneloc::BatchOutcome outcome = phoneloc::RunBatch(core_, dxmData, *this, path);
+  const phoneloc::BatchOutcome outcome = run();
   done.kept = outcome != phoneloc::BatchOutcome::Done;
   if (outcome == phoneloc::BatchOutcome::Done) {
     inputBaseName_ = baseName;
@@ -394,11 +410,11 @@ void TfrmF_Main::btnSelFileClick() {
 }
 
 void TfrmF_Main::GridFileDropped(const QString& path) {
-  if (running_) return;
+  if (IsRunning()) return;
   // The drop is finished first: the program the files came from waits for
   // it, and a batch may take a while.
   QTimer::singleShot(0, this, [this, path] {
-    if (running_) return;
+    if (IsRunning()) return;
     Guarded([&] {
       const std::string corePath = ToCorePath(path);
       RunBatchOn(corePath, phoneloc::ExtractBaseName(corePath));
@@ -415,7 +431,7 @@ void TfrmF_Main::btnExportClick() {
 }
 
 void TfrmF_Main::btnDelSameClick() {
-  if (running_) return;
+  if (IsRunning()) return;
   running_ = true;
   struct Done {
     bool& flag;

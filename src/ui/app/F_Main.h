@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/frame/BackgroundJob.h"
+#include "ui/frame/JobRunner.h"
 #include "ui/frame/F_BaseFormStyle.h"
 #include "ui/frame/QtReporter.h"
 #include "core/base/Version.h"
@@ -70,7 +70,6 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void EndTableUpdate() override;
   void BindGridColumns() override;
   void ShowFirstRow() override;
-  void RunLongStep(const std::function<void()>& step) override;
   int ChoosePhoneColumn(const std::vector<std::string>& captions) override;
 
   phoneloc::AppCore& Core() { return core_; }
@@ -83,7 +82,8 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   InputMemo* Memo() const { return mmoInput; }
   const std::string& InputBaseName() const { return inputBaseName_; }
   const QString& SelectedSkin() const { return selectedSkin_; }
-  bool IsRunning() const { return running_; }
+  // A batch or a job of the window runs: no other command may start.
+  bool IsRunning() const { return running_ || jobs_->ForegroundRunning(); }
   // A batch result that is not as it was when last exported in full (an
   // undo back to that state counts as exported).
   bool HasUnsavedResults() const;
@@ -91,10 +91,14 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   bool IsCheckingForUpdate() const { return checkingUpdate_; }
   // Web fetches still under way (update check, promotions).
   int PendingFetches() const;
-  // Runs work off the window's thread while the window shows its progress
-  // and a busy cursor; with cancellable, the cancel button sets
-  // control.cancel. Throws what work throws.
-  void RunJob(const std::function<void(JobControl&)>& work, bool cancellable);
+  // Starts work as the window's job: off the window's thread, while the
+  // window is disabled and shows its progress and a busy cursor, with the
+  // cancel button when cancellable; finish runs here once it has ended.
+  // False (nothing runs) while another job runs.
+  bool RunJob(JobRunner::Work work, bool cancellable, JobRunner::Finish finish);
+  // The window's jobs, also those that run beside the window (fetches, the
+  // data import).
+  JobRunner& Jobs() const { return *jobs_; }
   DbUpdater* DatabaseUpdater() const { return dbUpdater_; }
 
   // The export of the grid; given the proposed name ("处理后-" and the last
@@ -160,6 +164,11 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   // Runs a batch over a file (or the memo for an empty path) once an
   // unexported result may be replaced; baseName names the exports then.
   void RunBatchOn(const std::string& path, const std::string& baseName);
+  // Runs a batch step that replaces the table (unless it ends otherwise).
+  void RunBatchStep(const std::string& path, const std::string& baseName,
+                    const std::function<phoneloc::BatchOutcome()>& run);
+  // The status bar follows the window's job.
+  void ConnectJobs();
   // Undo (forward false) or redo, the grid keeping its sort and filter.
   void StepHistory(bool forward);
   // Runs a change of the table's rows in place with the grid suspended.
@@ -194,8 +203,12 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   bool newVersionFound_ = false;
   QString lastOpenPath_;
   bool running_ = false;
-  JobControl* cancellableJob_ = nullptr;
+  // Made first: the window's parts start jobs, and last to go (see the
+  // destructor).
+  JobRunner* jobs_ = nullptr;
+  // A close was asked for while a job ran: the window closes when it ends.
   mutable bool closeAfterJob_ = false;
+  int barMaxBeforeJob_ = 0, barValueBeforeJob_ = 0;
   double progressScale_ = 1.0;
 
   RibbonBar* rbn1 = nullptr;

@@ -38,7 +38,7 @@ namespace phoneloc::ui {
 template <class Button, class Signal>
 void TfrmF_Main::Bind(Button* button, Signal signal, void (TfrmF_Main::*handler)()) {
   connect(button, signal, this, [this, handler] {
-    if (running_) return;
+    if (IsRunning()) return;
     Guarded([&] { (this->*handler)(); });
   });
 }
@@ -183,13 +183,13 @@ void TfrmF_Main::BuildUi() {
   });
   connect(model, &ResultTableModel::modelReset, this, &TfrmF_Main::UpdateShownRows);
   connect(tabStats, &StatisticsPage::filterRequested, this, [this](phoneloc::LocField field, const QString& value) {
-    if (!running_) Guarded([&] { FilterGridBy(field, value); });
+    if (!IsRunning()) Guarded([&] { FilterGridBy(field, value); });
   });
   connect(model, &ResultTableModel::filterChanged, this,
           [this, model] { tabStats->ShowCheckFilter(model->Filter().Checks()); });
   connect(tabStats, &StatisticsPage::checkFilterRequested, this,
           [this](const std::vector<phoneloc::NumberCheck>& checks) {
-            if (running_) return;
+            if (IsRunning()) return;
             Guarded([&] {
               QApplication::setOverrideCursor(Qt::WaitCursor);
               pnlFilter->FilterByChecks(checks);

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace phoneloc::ui {
 namespace {
@@ -68,6 +69,27 @@ void MessageBoxes::Show(QWidget* parent, phoneloc::BoxIcon icon, const QString& 
   box.setTextFormat(Qt::PlainText);
   box.setWindowFlags(kDialogFlags);
   box.exec();
+}
+
+int MessageBoxes::Offer(QWidget* parent, phoneloc::BoxIcon icon, const QString& text, const QString& caption,
+                        const QStringList& offers) {
+  Record({icon, text, caption, false, offers});
+  if (g_autoAnswer) {
+    const int answer = NextAnswer(-1);
+    return answer >= 0 && answer < offers.size() ? answer : -1;
+  }
+  QMessageBox box(ToQt(icon), caption, WindowsLines(text), QMessageBox::Ok, parent);
+  box.setObjectName(QStringLiteral("messageBox"));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowFlags(kDialogFlags);
+  std::vector<QAbstractButton*> buttons;
+  for (const QString& offer : offers) buttons.push_back(box.addButton(offer, QMessageBox::ActionRole));
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  return -1;
 }
 
 bool MessageBoxes::Ask(QWidget* parent, const QString& text, const QString& caption) {

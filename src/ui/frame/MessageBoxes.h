@@ -17,6 +17,8 @@ struct ShownBox {
   QString caption;
   // A question (Ask or Choose) rather than a notice.
   bool question = false;
+  // The buttons of an Offer besides OK.
+  QStringList offers = {};
 };
 
 class MessageBoxes {
@@ -25,6 +27,11 @@ class MessageBoxes {
   // returns when the user has closed it.
   static void Show(QWidget* parent, phoneloc::BoxIcon icon, const QString& text,
                    const QString& caption);
+
+  // Show with buttons besides OK that offer a next step ("打开文件"): the
+  // index of the offer pressed, -1 for OK or a closed box.
+  static int Offer(QWidget* parent, phoneloc::BoxIcon icon, const QString& text, const QString& caption,
+                   const QStringList& offers);
 
   // A modal question with "是" and "否"; true for yes. Closing the box
   // answers no.
@@ -38,10 +45,11 @@ class MessageBoxes {
 
   // While on, boxes are recorded and answered at once without being shown:
   // a notice by OK, a question by the next primed answer, else yes (the
-  // first item for a choice).
+  // first item for a choice), an offer by the next primed answer, else OK.
   static void SetAutoAnswer(bool on);
   // The answer of the next question under auto-answer: 1 yes, 0 no; for a
-  // choice the index picked, -1 for none, kChoiceCancelled for a cancel.
+  // choice the index picked, -1 for none, kChoiceCancelled for a cancel;
+  // for an offer the index pressed, -1 for OK.
   static void PrimeAnswer(int answer);
   static void ClearPrimedAnswers();
   static bool AutoAnswer();

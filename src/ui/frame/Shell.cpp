@@ -17,6 +17,11 @@ bool OpenAddress(const QString& address) {
   return QDesktopServices::openUrl(QUrl::fromUserInput(address));
 }
 
+bool OpenLocalPath(const QString& path) {
+  // fromUserInput would read a name with "#" or "?" as parts of an address.
+  return !path.isEmpty() && OpenAddress(QUrl::fromLocalFile(path).toString());
+}
+
 void SetAddressOpener(AddressOpener opener) { Opener() = std::move(opener); }
 
 }  // namespace phoneloc::ui

@@ -10,6 +10,8 @@ using AddressOpener = std::function<bool(const QString& address)>;
 
 // Opens the address (a web address, or a local file) the desktop's way.
 bool OpenAddress(const QString& address);
+// Opens a local file or folder the same way, as a file: address.
+bool OpenLocalPath(const QString& path);
 // Replaces the opener; an empty function restores the desktop's.
 void SetAddressOpener(AddressOpener opener);
 

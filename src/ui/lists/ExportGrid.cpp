@@ -9,6 +9,7 @@
 #include "core/base/ErrorLog.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "ui/frame/Shell.h"
 #include "ui/lists/GridExportSource.h"
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/ResultGridView.h"
@@ -58,25 +59,120 @@ void LogQuietly(const std::filesystem::path& appDir, const std::string& message)
   }
 }
 
+// The names a split made, for the success box: all of them while they fit
+// in the box, else the first ones and how many there are.
+QString NameList(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 12;
+  QStringList shown;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) shown << QString::fromStdString(names[i]);
+  QString text = shown.join(QStringLiteral("、"));
+  if (names.size() > kShown) text += QStringLiteral(" 等 %1 个").arg(names.size());
+  return text;
+}
+
+std::vector<std::string> FileNames(const std::vector<std::filesystem::path>& files) {
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(f.filename().string());
+  return names;
+}
+
+// What the success box says and offers: the file (when the export made only
+// one) and the folder it went to.
+struct Written {
+  QString text;
+  std::vector<std::filesystem::path> files;
+};
+
+void TellWritten(QWidget* owner, const Written& written) {
+  QStringList offers;
+  if (written.files.size() == 1) offers << QString::fromUtf8(kOpenExportedFile);
+  offers << QString::fromUtf8(kOpenExportFolder);
+  const int chosen =
+      MessageBoxes::Offer(owner, phoneloc::BoxIcon::Information, written.text, QStringLiteral("提示"), offers);
+  if (chosen < 0 || written.files.empty()) return;
+  const std::filesystem::path& first = written.files.front();
+  OpenLocalPath(
+      FromCorePath((offers[chosen] == QString::fromUtf8(kOpenExportedFile) ? first : first.parent_path()).string()));
+}
+
+// A failure told in the user's words; the log keeps the detail.
+void TellFailure(const std::exception_ptr& error, phoneloc::Reporter& reporter, const std::filesystem::path& appDir) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const phoneloc::ExportRefused& e) {
+    LogQuietly(appDir, e.what());
+    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + e.what(), "错误");
+  } catch (const phoneloc::ExportFailed& e) {
+    LogQuietly(appDir, e.Detail());
+    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + e.what(), "错误");
+  } catch (const std::exception& e) {
+    phoneloc::LogAndContinue(appDir, e.what());
+    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + FailureReason(e), "错误");
+  }
+}
+
+// Everything an export needs after its dialog and questions, to run as the
+// window's job and tell its outcome.
+struct ExportJob {
+  QWidget* owner;
+  phoneloc::Reporter& reporter;
+  std::filesystem::path appDir;
+  std::function<void(ExportOutcome)> done;
+  ExportOutcome success;
+};
+
+// Writes through run with write(control) on the worker; written() then
+// says what the success box tells.
+void RunExport(const ExportRunner& run, const ExportJob& job, std::function<void(JobControl&)> write,
+               std::function<Written()> written) {
+  const bool started = run(std::move(write), [job, written = std::move(written)](const JobEnd& end) {
+    if (end.error) {
+      try {
+        std::rethrow_exception(end.error);
+      } catch (const phoneloc::ExportCancelled&) {
+        // A window that is closing says nothing more.
+        if (!end.quiet) job.reporter.ShowInfoBox(kExportCancelled, "提示");
+        return job.done(ExportOutcome::NotWritten);
+      } catch (...) {
+        TellFailure(end.error, job.reporter, job.appDir);
+        return job.done(ExportOutcome::NotWritten);
+      }
+    }
+    // A cancel that came after the last row found the file written.
+    job.done(job.success);
+    if (!end.quiet) TellWritten(job.owner, written());
+  });
+  if (!started) job.done(ExportOutcome::NotWritten);
+}
+
+phoneloc::ExportProgress ProgressOf(JobControl& control) {
+  return [&control](std::uint64_t done, std::uint64_t all) {
+    control.total = all;
+    control.done = done;
+    if (const auto& hook = StepHook()) hook();
+    return !control.cancel.load();
+  };
+}
+
 // The rows the grid shows, in its order, divided into groups: a sheet or a
 // file each. Refusals (too many groups, a name that cannot be written) come
 // before anything is written and are told as they are.
-ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
-                             const std::filesystem::path& chosenPath, const phoneloc::ExportTarget& target,
-                             phoneloc::SplitBy splitBy, const std::filesystem::path& input,
-                             phoneloc::Reporter& reporter, const ExportRunner& run) {
-  const GridExportSource source(grid, table);
+void ExportInGroups(const ResultGridView& grid, const phoneloc::ResultTable& table,
+                    const std::filesystem::path& chosenPath, const phoneloc::ExportTarget& target,
+                    phoneloc::SplitBy splitBy, const std::filesystem::path& input, const ExportRunner& run,
+                    ExportJob job) {
+  auto source = std::make_shared<const GridExportSource>(grid, table);
   const ResultTableModel& model = *grid.Model();
-  std::vector<std::uint32_t> shown(source.RowCount());
+  std::vector<std::uint32_t> shown(source->RowCount());
   for (std::size_t i = 0; i < shown.size(); ++i)
     shown[i] = static_cast<std::uint32_t>(model.TableRow(static_cast<int>(i)));
-  const std::vector<phoneloc::ExportGroup> groups = phoneloc::GroupRows(table, splitBy, shown);
+  auto groups = std::make_shared<const std::vector<phoneloc::ExportGroup>>(phoneloc::GroupRows(table, splitBy, shown));
   const bool workbook = target.format == phoneloc::ExportFormat::Xls || target.format == phoneloc::ExportFormat::Xlsx;
   // The dialog asked about the name typed; the files written are others.
   std::vector<std::filesystem::path> files{target.file};
-  if (!workbook && !groups.empty() && groups.size() <= phoneloc::kMaxExportGroups) {
+  if (!workbook && !groups->empty() && groups->size() <= phoneloc::kMaxExportGroups) {
     std::vector<std::string> names;
-    for (const auto& g : groups) names.push_back(g.name);
+    for (const auto& g : *groups) names.push_back(g.name);
     files = phoneloc::GroupFileNames(target.file, names);
   }
   // Refused before the question whether to replace it.
@@ -91,27 +187,34 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
         workbook
             ? QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(QString::fromStdString(target.file.filename().string()))
             : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(existing);
-    if (!MessageBoxes::Ask(owner, text, QString::fromUtf8(kReplaceCaption))) return ExportOutcome::NotWritten;
+    if (!MessageBoxes::Ask(job.owner, text, QString::fromUtf8(kReplaceCaption)))
+      return job.done(ExportOutcome::NotWritten);
   }
-  std::size_t written = 0;
-  run([&](JobControl& control) {
-    written = phoneloc::ExportGroupsTo(
-                  source, groups, target.file, target.format,
-                  [&control](std::uint64_t done, std::uint64_t all) {
-                    control.total = all;
-                    control.done = done;
-                    if (const auto& hook = StepHook()) hook();
-                    return !control.cancel.load();
-                  },
-                  input)
-                  .size();
-  });
-  QString text = workbook
-                     ? QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(groups.size())
-                     : QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(groups.size()).arg(written);
-  if (model.IsFiltered()) text += QStringLiteral("\r\n") + FilteredExportText(source.RowCount(), table.RowCount());
-  reporter.ShowInfoBox(text.toStdString(), "提示");
-  return model.IsFiltered() ? ExportOutcome::WrittenFiltered : ExportOutcome::Written;
+  QString filtered;
+  if (model.IsFiltered()) filtered = QStringLiteral("\r\n") + FilteredExportText(source->RowCount(), table.RowCount());
+  job.success = model.IsFiltered() ? ExportOutcome::WrittenFiltered : ExportOutcome::Written;
+  auto writtenFiles = std::make_shared<std::vector<std::filesystem::path>>();
+  RunExport(
+      run, job,
+      [source, groups, target, input, writtenFiles](JobControl& control) {
+        *writtenFiles =
+            phoneloc::ExportGroupsTo(*source, *groups, target.file, target.format, ProgressOf(control), input);
+      },
+      [groups, target, workbook, writtenFiles, filtered] {
+        Written w;
+        if (workbook) {
+          w.files = {target.file};
+          w.text = QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(groups->size()) +
+                   QStringLiteral("\r\n工作表：") + NameList(phoneloc::GroupSheetNames(*groups, target.format));
+        } else {
+          w.files = *writtenFiles;
+          w.text =
+              QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(groups->size()).arg(w.files.size()) +
+              QStringLiteral("\r\n文件：") + NameList(FileNames(w.files));
+        }
+        w.text += filtered;
+        return w;
+      });
 }
 
 }  // namespace
@@ -122,9 +225,10 @@ QString FilteredExportText(std::size_t written, std::size_t total) {
 
 void SetExportStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }
 
-ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
-                         const std::string& defaultName, const std::filesystem::path& input,
-                         phoneloc::Reporter& reporter, const std::filesystem::path& appDir, const ExportRunner& run) {
+void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
+                const std::string& defaultName, const std::filesystem::path& input, phoneloc::Reporter& reporter,
+                const std::filesystem::path& appDir, const ExportRunner& run,
+                const std::function<void(ExportOutcome)>& done) {
   int entry = 0;
   constexpr phoneloc::SplitBy kSplits[] = {phoneloc::SplitBy::None, phoneloc::SplitBy::Province,
                                            phoneloc::SplitBy::City, phoneloc::SplitBy::CardType};
@@ -133,10 +237,11 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
   const QString chosen =
       FileDialogs::GetSaveFileName(owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
                                    QString::fromLatin1(kExportDefaultSuffix), &entry, &split);
-  if (chosen.isEmpty()) return ExportOutcome::NotWritten;
+  if (chosen.isEmpty()) return done(ExportOutcome::NotWritten);
   const phoneloc::SplitBy splitBy = split.selected > 0 && split.selected < static_cast<int>(std::size(kSplits))
                                         ? kSplits[split.selected]
                                         : phoneloc::SplitBy::None;
+  ExportJob job{owner, reporter, appDir, done, ExportOutcome::Written};
   try {
     // The name decides the format; a name without a known extension gets the
     // format of the entry in use, with its extension added.
@@ -147,46 +252,32 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     // another one.
     std::error_code ec;
     if (splitBy != phoneloc::SplitBy::None)
-      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, input, reporter, run);
+      return ExportInGroups(grid, table, chosenPath, target, splitBy, input, run, job);
     if (target.file != chosenPath && std::filesystem::exists(target.file, ec)) {
       const QString name = QString::fromStdString(target.file.filename().string());
       if (!MessageBoxes::Ask(owner, QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(name),
                              QString::fromUtf8(kReplaceCaption)))
-        return ExportOutcome::NotWritten;
+        return done(ExportOutcome::NotWritten);
     }
-    const GridExportSource source(grid, table);
+    auto source = std::make_shared<const GridExportSource>(grid, table);
     const bool filtered = grid.Model()->IsFiltered();
-    const std::size_t total = table.RowCount();
-    run([&](JobControl& control) {
-      phoneloc::ExportTo(source, target.file, target.format, [&control](std::uint64_t done, std::uint64_t all) {
-        control.total = all;
-        control.done = done;
-        if (const auto& hook = StepHook()) hook();
-        return !control.cancel.load();
-      });
-    });
-    if (filtered) {
-      reporter.ShowInfoBox(FilteredExportText(source.RowCount(), total).toStdString(), "提示");
-      return ExportOutcome::WrittenFiltered;
-    }
-    reporter.ShowInfoBox(kExportDone, "提示");
-    return ExportOutcome::Written;
-  } catch (const phoneloc::ExportRefused& e) {
-    LogQuietly(appDir, e.what());
-    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + e.what(), "错误");
-    return ExportOutcome::NotWritten;
-  } catch (const phoneloc::ExportFailed& e) {
-    LogQuietly(appDir, e.Detail());
-    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + e.what(), "错误");
-    return ExportOutcome::NotWritten;
-  } catch (const phoneloc::ExportCancelled&) {
-    // The user stopped it: nothing was written, nothing to tell.
-    return ExportOutcome::NotWritten;
-  } catch (const std::exception& e) {
-    // The box tells the user; the log keeps the reason for whoever helps.
-    phoneloc::LogAndContinue(appDir, e.what());
-    reporter.ShowErrorBox(std::string(kExportFailed) + "\r\n" + FailureReason(e), "错误");
-    return ExportOutcome::NotWritten;
+    job.success = filtered ? ExportOutcome::WrittenFiltered : ExportOutcome::Written;
+    Written written{
+        filtered ? FilteredExportText(source->RowCount(), table.RowCount()) : QString::fromUtf8(kExportDone),
+        {target.file}};
+    // A workbook too long for one sheet goes on over several: the box says
+    // where the rows are.
+    if (const auto sheets = phoneloc::ExportSheetNames(source->RowCount(), target.format); sheets.size() > 1)
+      written.text += QStringLiteral("\r\n数据分在 %1 个工作表中：").arg(sheets.size()) + NameList(sheets);
+    RunExport(
+        run, job,
+        [source, target](JobControl& control) {
+          phoneloc::ExportTo(*source, target.file, target.format, ProgressOf(control));
+        },
+        [written] { return written; });
+  } catch (...) {
+    TellFailure(std::current_exception(), reporter, appDir);
+    done(ExportOutcome::NotWritten);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/frame/BackgroundJob.h"
+#include "ui/frame/JobRunner.h"
 
 #include "core/base/Reporter.h"
 #include "core/export/Export.h"
@@ -27,6 +27,10 @@ inline constexpr char kExportFilter[] =
 inline constexpr char kExportDefaultSuffix[] = "xls";
 inline constexpr char kExportDone[] = "恭喜，资料导出成功！";
 inline constexpr char kExportFailed[] = "资料导出失败，请检查相关软件是否安装或文件冲突！";
+inline constexpr char kExportCancelled[] = "已取消导出，未写入任何文件";
+// The offers of the success box.
+inline constexpr char kOpenExportedFile[] = "打开文件";
+inline constexpr char kOpenExportFolder[] = "打开所在文件夹";
 inline constexpr char kReplaceCaption[] = "确认另存为";
 // The save dialog's choice of groups: a sheet or a file per province, city
 // or card type; the first entry, without groups, is the one in use.
@@ -40,21 +44,25 @@ phoneloc::ExportFormat FormatOfFilterEntry(int index);
 
 enum class ExportOutcome { NotWritten, Written, WrittenFiltered };
 
-// Runs work off the window's thread and returns when it has ended (the
-// window's RunJob); work stops when control.cancel turns true.
-using ExportRunner = std::function<void(const std::function<void(JobControl&)>& work)>;
+// Starts work as the window's job (its RunJob): finish runs on the
+// window's thread once it has ended; work stops when control.cancel turns
+// true. False when it could not start.
+using ExportRunner = std::function<bool(JobRunner::Work work, JobRunner::Finish finish)>;
 
 // Runs the save dialog with defaultName and writes the grid's columns and
 // rows under the chosen name through run; with a choice of groups, in
 // groups (ExportGroupsTo) of the rows the grid shows, in its order, none of
 // whose files may be input (the file the rows were read from; empty for
-// none). A cancelled dialog or export does nothing; a name that is written
-// under another one (a.htm as a.html) asks before it replaces that file.
-// Success and failure are told in a box; a failure's reason also goes to
-// the error log of appDir.
-ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
-                         const std::string& defaultName, const std::filesystem::path& input,
-                         phoneloc::Reporter& reporter, const std::filesystem::path& appDir, const ExportRunner& run);
+// none). A cancelled dialog does nothing; a name that is written under
+// another one (a.htm as a.html) asks before it replaces that file. The
+// outcome is told in a box: success with the offer to open the file or its
+// folder and the sheets or files the export made, a cancel as such, a
+// failure with its reason, which also goes to the error log of appDir.
+// done learns the outcome once it is known (after the job, when one ran).
+void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
+                const std::string& defaultName, const std::filesystem::path& input, phoneloc::Reporter& reporter,
+                const std::filesystem::path& appDir, const ExportRunner& run,
+                const std::function<void(ExportOutcome)>& done);
 
 // For tests: called on the exporting thread at every progress step.
 void SetExportStepHook(std::function<void()> hook);

@@ -253,21 +253,30 @@ TEST_F(GroupExportTest, RefusesBeforeWritingAnything) {
 }
 
 // A group longer than a sheet goes on in a sheet of its own name.
+// Numbers enough to go past a sheet of .xls.
+class ManyNumbers : public ExportSource {
+ public:
+  std::size_t ColumnCount() const override { return 1; }
+  std::string_view Caption(std::size_t) const override { return "手机"; }
+  std::size_t RowCount() const override { return 70000; }
+  std::string_view Cell(std::size_t r, std::size_t) const override {
+    text_ = std::to_string(13800000000ull + r);
+    return text_;
+  }
+
+ private:
+  mutable std::string text_;
+};
+
+std::vector<std::string> NamesOf(const std::vector<Sheet>& sheets) {
+  std::vector<std::string> names;
+  for (const Sheet& s : sheets) names.push_back(s.name);
+  return names;
+}
+
 TEST(GroupExportOverflowTest, AGroupLongerThanASheetGoesOn) {
   test::TempDir dir;
-  class Numbers : public ExportSource {
-   public:
-    std::size_t ColumnCount() const override { return 1; }
-    std::string_view Caption(std::size_t) const override { return "手机"; }
-    std::size_t RowCount() const override { return 70000; }
-    std::string_view Cell(std::size_t r, std::size_t) const override {
-      text_ = std::to_string(13800000000ull + r);
-      return text_;
-    }
-
-   private:
-    mutable std::string text_;
-  } source;
+  const ManyNumbers source;
   std::vector<ExportGroup> groups(2);
   groups[0].name = "广东";
   groups[1].name = "广东 (2)";  // the name a continuation would take
@@ -283,6 +292,21 @@ TEST(GroupExportOverflowTest, AGroupLongerThanASheetGoesOn) {
   EXPECT_EQ(sheets[1].rows.back()[0], std::to_string(13800000000ull + 69989));
   EXPECT_EQ(sheets[2].name, "广东 (2)");
   EXPECT_EQ(sheets[2].rows.size(), 11u);
+  // What the window tells of the export is what it wrote.
+  EXPECT_EQ(GroupSheetNames(groups, ExportFormat::Xls), NamesOf(sheets));
+  EXPECT_EQ(GroupSheetNames(groups, ExportFormat::Xlsx), (std::vector<std::string>{"广东", "广东 (2)"}));
+  EXPECT_TRUE(GroupSheetNames(groups, ExportFormat::Csv).empty());
+}
+
+TEST(GroupExportOverflowTest, AnExportTooLongForASheetIsToldByItsSheets) {
+  test::TempDir dir;
+  const ManyNumbers source;
+  ExportTo(source, dir / "big.xls", ExportFormat::Xls);
+  EXPECT_EQ(ExportSheetNames(source.RowCount(), ExportFormat::Xls), NamesOf(ReadBack("xls", dir / "big.xls")));
+  EXPECT_EQ(ExportSheetNames(source.RowCount(), ExportFormat::Xls), (std::vector<std::string>{"Sheet1", "Sheet2"}));
+  EXPECT_EQ(ExportSheetNames(source.RowCount(), ExportFormat::Xlsx), std::vector<std::string>{"Sheet1"});
+  EXPECT_EQ(ExportSheetNames(0, ExportFormat::Xls), std::vector<std::string>{"Sheet1"});
+  EXPECT_TRUE(ExportSheetNames(source.RowCount(), ExportFormat::Txt).empty());
 }
 
 }  // namespace
