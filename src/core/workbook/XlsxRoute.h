@@ -26,15 +26,17 @@
 //
 // Figures: bench/xlsx_paths.sh. A path that stops paying goes, with its
 // row here.
+#include <atomic>
 #include <cstdint>
 
 namespace phoneloc::xlsx {
 
-// What a reading did, for the tests that force a path.
+// What a reading did, for the tests that force a path. The shared strings'
+// thread counts here too.
 struct Trail {
-  int expatAgain = 0;  // readings the scanner gave up, read again by expat
-  int ahead = 0;       // parts inflated ahead on a second thread
-  int aside = 0;       // tables of shared strings read beside the sheet
+  std::atomic<int> expatAgain{0};  // readings the scanner gave up, read again by expat
+  std::atomic<int> ahead{0};       // parts inflated ahead on a second thread
+  std::atomic<int> aside{0};       // tables of shared strings read beside the sheet
 };
 
 // What a reading may use. The reader allows everything; a narrower route
