@@ -8,7 +8,7 @@
 //             the spare) fits its bytes                 of the shipped database
 //   parallel  no fitting snapshot, a plain rowid table  112 ms against 142 ms for one query
 //             of kSplitAtLeast rows or more             (cold start of the shipped database,
-//                                                       300,000 rows)
+//                                                       321,047 rows)
 //   image     no fitting snapshot, a table the          the snapshot written next must stand
 //             parallel reading declines (few rows, an   for the very bytes that were read, so
 //             index, no rowid) or fails on              the query runs on the image, not the
@@ -17,9 +17,9 @@
 //             in WAL mode (its image would miss the     key a snapshot with: one query on the
 //             log's pages)                              file, no snapshot
 //
-// Figures: medians of bench/compare.sh STEPS=start on a quiet 2-processor
-// machine. After parallel and image, the snapshot is written for the next
-// start.
+// Figures: medians of 21 alternating starts as bench/compare.sh's start step
+// makes them, on a quiet 2-processor machine. After parallel and image, the
+// snapshot is written for the next start.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

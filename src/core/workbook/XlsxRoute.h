@@ -14,18 +14,18 @@
 //                          cannot be read whole)             start keeps one handler per part
 //   inflate here (zlib)    parts up to kInflateAheadFrom;    a thread costs more than it saves on
 //                          big parts that are not plainly    small parts; stored members need no
-//                          deflated (stored); every part     inflating, so reading them ahead
+//                          deflated (stored); every part     inflating, and reading them ahead
 //                          expat reads                       gained 4 %, not worth a second way
-//   inflate ahead (ISA-L)  deflated parts over               on 1,000,000 rows 0.61 s against
-//                          kInflateAheadFrom                 0.83 s for zlib on this thread, and
-//                                                            0.4 s less processor time than zlib
-//                                                            on a second thread
-//   shared strings beside  shared strings of                 0.61 s against 0.69 s on 1,000,000
-//   the sheet              kSharedAsideFrom and more, when   rows, 31 against 36 ms on 58,000
-//                          the scanner reads                 (a quiet 2-processor machine)
+//   inflate ahead (ISA-L)  deflated parts over               1,000,000 rows: 0.61 s against 0.83 s
+//                          kInflateAheadFrom                 for zlib on this thread, and 0.3 s
+//                                                            less processor time than zlib on a
+//                                                            second thread
+//   shared strings beside  shared strings of                 1,000,000 rows: 0.61 s against 0.69 s
+//   the sheet              kSharedAsideFrom and more, when   read one after the other; 58,333
+//                          the scanner reads                 rows: 31 against 36 ms
 //
-// Figures: bench/xlsx_paths.sh. A path that stops paying goes, with its
-// row here.
+// Figures: bench/xlsx_paths.sh on a quiet 2-processor machine (see
+// docs/PERFORMANCE.md). A path that stops paying goes, with its row here.
 #include <atomic>
 #include <cstdint>
 
