@@ -15,6 +15,7 @@
 #include "core/base/Pkg.h"
 #include "core/base/Reporter.h"
 #include "core/lookup/DBPkg.h"
+#include "core/lookup/LocationLoader.h"
 #include "core/lookup/LocationTable.h"
 #include "core/lookup/NumberMatch.h"
 
@@ -84,6 +85,10 @@ class AppCore {
   // Runs after the location table was read from the database and before
   // its snapshot is written (tests replace the database there).
   void SetBeforeSnapshotSave(std::function<void()> step) { beforeSnapshotSave_ = std::move(step); }
+  // Narrows the ways the next loads may take (LocationLoader.h), for tests.
+  void SetLoadRoute(const LoadRoute& route) { loadRoute_ = route; }
+  // The way the last load took.
+  LoadWay LastLoadWay() const { return lastLoadWay_; }
   // Why the last query or load failed, for the log and the command line.
   const std::string& DBErrorText() const { return dbErrorText_; }
 
@@ -102,6 +107,8 @@ class AppCore {
   Reporter* reporter_;
   std::filesystem::path databasePath_;
   std::function<void()> beforeSnapshotSave_;
+  LoadRoute loadRoute_;
+  LoadWay lastLoadWay_ = LoadWay::Failed;
   std::unique_ptr<phoneloc::DBConnection> dbConnection_;
   std::unique_ptr<DBPkg> locationPkg_;
   std::unique_ptr<DBPkg> datePkg_;

@@ -8,6 +8,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
 #include "core/base/Os.h"
+#include "core/lookup/LocationLoader.h"
 
 namespace phoneloc {
 namespace {
@@ -74,14 +75,24 @@ void LocationCache::Save(const DatabaseImage& database, const LocationTable& tab
 
 void WriteLocationSnapshot(const std::filesystem::path& database) noexcept {
   try {
-    const DatabaseImage image(database);
-    DBConnection connection;
-    connection.OpenImage(image);
+    // The start-up's loading, so that the snapshot is made the way a cold
+    // start makes it; one already there is not read.
+    LoadRoute route;
+    route.snapshot = false;
+    LoadSteps steps;
+    steps.scan = [](DBConnection& connection, LocationTable& table) {
+      LocationTable::Builder builder(table);
+      try {
+        ScanRows(connection.Handle(), "select * from T_L_MOBILEDB", builder);
+        builder.Finish();
+      } catch (const DatabaseError&) {
+        table.Close();
+      }
+    };
+    steps.log = [](const std::string&) {};
+    DBConnection file;
     LocationTable table;
-    LocationTable::Builder builder(table);
-    ScanRows(connection.Handle(), "select * from T_L_MOBILEDB", builder);
-    builder.Finish();
-    LocationCache(database).Save(image, table);
+    LoadLocations(database, file, LocationCache(database), route, steps, table);
   } catch (...) {
   }
 }

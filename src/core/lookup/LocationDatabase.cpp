@@ -54,55 +54,31 @@ bool AppCore::LoadLocationDatabase() {
 
 bool AppCore::ReadLocations(LocationTable& Locations) {
   dbConnection_->Close();
+  lastLoadWay_ = LoadWay::Failed;
   try {
-    // The table and its snapshot come from one reading of the file, so
-    // that a database replaced while the program starts can neither mix
-    // two files in one table nor leave the old data under the new file.
-    std::unique_ptr<DatabaseImage> image;
-    try {
-      image = std::make_unique<DatabaseImage>(databasePath_);
-    } catch (const InputFileError& e) {
-      // One too large to hold in memory is read by name, without snapshot.
-      if (e.Kind() != InputFailure::TooBig && e.Kind() != InputFailure::NoMemory) throw;
-      LogQuietly(std::string(e.what()) + "; the location table is read without a snapshot");
-    } catch (const std::bad_alloc&) {
-      LogQuietly("Out of memory reading " + databasePath_.string() + "; the location table is read without a snapshot");
-    }
-    if (image && image->WalMode()) image.reset();
-    dbConnection_->Open(databasePath_);
-    if (!image) {
-      LocationTable::Builder builder(Locations);
-      if (locationPkg_->ScanQuery("select * from T_L_MOBILEDB", dbErrorText_, builder)) builder.Finish();
-      else Locations.Close();
-      return Locations.IsOpen();
-    }
     // A snapshot of the table beside the database makes the next start
     // faster (see LocationCache).
     LocationCache cache(databasePath_);
     if (const AppFolders folders = FoldersOf(appDir_);
         folders.mode == FolderMode::Installed && SameFolder(databasePath_.parent_path(), folders.app))
       cache.UseSpare(folders.cache / (std::string(kDatabaseFile) + ".cache"));
-    std::string problem;
-    if (cache.Load(*image, Locations, &problem)) return true;
-    if (!problem.empty()) LogQuietly(problem);
-    // Both processors when the table allows it, else the plain query,
-    // whose failure is logged.
-    if (!LoadLocationsInParallel(*image, Locations)) {
-      phoneloc::DBConnection onImage;
-      onImage.OpenImage(*image);
+    LoadSteps steps;
+    // The plain query goes through the location holder, which logs its
+    // failure, on whichever connection the loading gives it.
+    steps.scan = [this](DBConnection& connection, LocationTable& table) {
       struct Reattach {
         DBPkg& pkg;
         phoneloc::DBConnection* back;
         ~Reattach() { pkg.AttachConnection(back); }
       } reattach{*locationPkg_, dbConnection_.get()};
-      locationPkg_->AttachConnection(&onImage);
-      LocationTable::Builder builder(Locations);
+      locationPkg_->AttachConnection(&connection);
+      LocationTable::Builder builder(table);
       if (locationPkg_->ScanQuery("select * from T_L_MOBILEDB", dbErrorText_, builder)) builder.Finish();
-      else
-        Locations.Close();
-    }
-    if (beforeSnapshotSave_) beforeSnapshotSave_();
-    if (Locations.IsOpen()) cache.Save(*image, Locations);
+      else table.Close();
+    };
+    steps.beforeSnapshotSave = beforeSnapshotSave_;
+    steps.log = [this](const std::string& message) { LogQuietly(message); };
+    lastLoadWay_ = LoadLocations(databasePath_, *dbConnection_, cache, loadRoute_, steps, Locations);
   } catch (const std::exception& e) {
     dbErrorText_ = e.what();
     if (!IsUsersOwnDatabase(databasePath_, appDir_)) {

@@ -3,14 +3,15 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <memory>
+#include <new>
 #include <string>
 
+#include "core/base/InputFile.h"
 #include "core/base/TaskGroup.h"
 
 namespace phoneloc {
 namespace {
-
-constexpr std::int64_t kSplitAtLeast = 20000;  // fewer rows are read at once
 
 // One integer answer of a query, or false.
 bool QueryInt(sqlite3* db, const char* sql, std::int64_t& out, bool& isNull) {
@@ -43,7 +44,50 @@ struct Half {
   }
 };
 
+// The image of the database: its bytes read once, for every query and the
+// snapshot's key; null when the database is read by name.
+std::unique_ptr<DatabaseImage> ImageOf(const std::filesystem::path& database, const LoadSteps& steps) {
+  std::unique_ptr<DatabaseImage> image;
+  try {
+    image = std::make_unique<DatabaseImage>(database);
+  } catch (const InputFileError& e) {
+    if (e.Kind() != InputFailure::TooBig && e.Kind() != InputFailure::NoMemory) throw;
+    steps.log(std::string(e.what()) + "; the location table is read without a snapshot");
+  } catch (const std::bad_alloc&) {
+    steps.log("Out of memory reading " + database.string() + "; the location table is read without a snapshot");
+  }
+  if (image && image->WalMode()) image.reset();
+  return image;
+}
+
 }  // namespace
+
+LoadWay LoadLocations(const std::filesystem::path& database, DBConnection& file, const LocationCache& cache,
+                      const LoadRoute& route, const LoadSteps& steps, LocationTable& table) {
+  // The table and its snapshot come from one reading of the file, so that
+  // a database replaced while the program starts can neither mix two files
+  // in one table nor leave the old data under the new file.
+  const std::unique_ptr<DatabaseImage> image = ImageOf(database, steps);
+  file.Open(database);
+  if (!image) {
+    steps.scan(file, table);
+    return table.IsOpen() ? LoadWay::ByName : LoadWay::Failed;
+  }
+  std::string problem;
+  if (route.snapshot && cache.Load(*image, table, &problem)) return LoadWay::Snapshot;
+  if (!problem.empty()) steps.log(problem);
+  LoadWay way = LoadWay::Parallel;
+  if (!route.parallel || !LoadLocationsInParallel(*image, table)) {
+    way = LoadWay::Image;
+    DBConnection onImage;
+    onImage.OpenImage(*image);
+    steps.scan(onImage, table);
+  }
+  if (steps.beforeSnapshotSave) steps.beforeSnapshotSave();
+  if (!table.IsOpen()) return LoadWay::Failed;
+  cache.Save(*image, table);
+  return way;
+}
 
 bool LoadLocationsInParallel(const DatabaseImage& database, LocationTable& table) {
   table.Close();

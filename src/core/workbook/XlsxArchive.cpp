@@ -427,21 +427,22 @@ void Archive::Scan(const std::string& name, const zip_stat_t& st, std::uint64_t 
     if (!scanner.Feed(data.substr(0, static_cast<std::size_t>(n)), n == 0)) throw NotSimple{};
     return n != 0;
   };
-  if (size > 4 * kChunk) {
-    // A big part is inflated on a second thread while this one scans;
-    // a deflated one from its raw bytes, by ISA-L.
-    zip_file_t* raw = nullptr;
-    const zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
-    if ((st.valid & needed) == needed && st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE)
-      raw = zip_fopen_index(z_, index, ZIP_FL_COMPRESSED);
+  const zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+  const bool rawDeflate =
+      (st.valid & needed) == needed && st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE;
+  zip_file_t* raw = InflateAhead(route_, size, rawDeflate) ? zip_fopen_index(z_, index, ZIP_FL_COMPRESSED) : nullptr;
+  if (raw) {
+    // A big part is inflated by ISA-L on a second thread while this one
+    // scans (see XlsxRoute.h).
     struct CloseRaw {
       zip_file_t* f;
       ~CloseRaw() {
         if (f) zip_fclose(f);
       }
     } closeRaw{raw};
-    Inflater inflater(raw ? raw : f, raw ? &st : nullptr);
+    Inflater inflater(raw, &st);
     if (inflater.Started()) {
+      if (route_.trail) ++route_.trail->ahead;
       for (;;) {
         Inflater::Piece piece = inflater.Next();
         if (piece.noMemory) throw std::bad_alloc();

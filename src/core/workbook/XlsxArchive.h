@@ -1,8 +1,8 @@
 #pragma once
 // The zip archive of an .xlsx workbook, its XML parts streamed to a handler:
 // through expat, or through the worksheet scanner, which gives up (NotSimple)
-// on whatever only expat can judge. Big members are inflated on a second
-// thread, deflated ones by ISA-L. Internal to the workbook readers.
+// on whatever only expat can judge. Which way a part takes is decided in
+// XlsxRoute.h. Internal to the workbook readers.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/workbook/SheetData.h"
+#include "core/workbook/XlsxRoute.h"
 #include "core/workbook/XmlScanner.h"
 
 // libzip's handles, declared ahead so that its header stays in the .cpp file.
@@ -56,6 +57,9 @@ class Archive {
 
   void StartOver() { budget_ = kMaxInflated; }
 
+  // The ways the scanner's parts may be inflated (XlsxRoute.h).
+  void SetRoute(const Route& route) { route_ = route; }
+
   // The inflated size the zip gives for a part; 0 when it is missing.
   std::uint64_t PartSize(const std::string& name) const;
   // What another archive of the same file reads counts here too.
@@ -78,6 +82,7 @@ class Archive {
   struct zip* z_;
   std::unordered_map<std::string, std::uint64_t> exact_, folded_;
   std::uint64_t budget_ = kMaxInflated;
+  Route route_;
 };
 
 // The archive of a workbook in memory.

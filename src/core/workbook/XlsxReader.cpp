@@ -28,6 +28,8 @@ using xlsx::Damaged;
 using xlsx::NotSimple;
 using xlsx::OpenBytes;
 using xlsx::OpenFd;
+using xlsx::ReadSharedAside;
+using xlsx::Route;
 using xlsx::XmlHandler;
 
 constexpr char kEncrypted[] = "文件已加密（设置了打开密码），请先在Excel中取消密码后再试";
@@ -563,10 +565,11 @@ class SheetHandler : public XmlHandler {
 // thread; null when it cannot.
 using Reopener = std::function<std::unique_ptr<Archive>()>;
 
-// Shared strings from this size on are read beside the sheet.
-constexpr std::uint64_t kSharedAside = 1u << 20;
-
-SheetData ReadArchive(Archive& zip, bool fast, const Reopener& reopen = {}) {
+// One reading along route; the scanner, when the route has it, throws
+// NotSimple on what only expat can judge.
+SheetData ReadArchive(Archive& zip, const Route& route, const Reopener& reopen = {}) {
+  const bool fast = route.scanner;
+  zip.SetRoute(route);
   // The main part is named in the package's relationships; Excel always
   // calls it xl/workbook.xml.
   std::string workbookPart = "xl/workbook.xml";
@@ -621,8 +624,10 @@ SheetData ReadArchive(Archive& zip, bool fast, const Reopener& reopen = {}) {
 
   const bool hasShared = !sharedPart.empty() && zip.Has(sharedPart);
   std::unique_ptr<Archive> aside;
-  if (fast && hasShared && reopen && zip.PartSize(sharedPart) >= kSharedAside) aside = reopen();
+  if (hasShared && ReadSharedAside(route, zip.PartSize(sharedPart), static_cast<bool>(reopen))) aside = reopen();
   if (aside) {
+    aside->SetRoute(route);
+    if (route.trail) ++route.trail->aside;
     // A big table of shared strings is read on a second thread, from an
     // archive of its own, while this one reads the sheet; errors count in
     // the order of the reading one after the other.
@@ -672,12 +677,16 @@ SheetData ReadArchive(Archive& zip, bool fast, const Reopener& reopen = {}) {
 
 // The shared strings and the sheet, nearly all of the work, go through the
 // scanner; a workbook it cannot take is read again with expat alone.
-SheetData ReadArchive(Archive& zip, const Reopener& reopen) {
+SheetData ReadAlong(Archive& zip, const Route& route, const Reopener& reopen) {
+  if (!route.scanner) return ReadArchive(zip, route);
   try {
-    return ReadArchive(zip, true, reopen);
+    return ReadArchive(zip, route, reopen);
   } catch (const NotSimple&) {
     zip.StartOver();
-    return ReadArchive(zip, false);
+    if (route.trail) ++route.trail->expatAgain;
+    Route expat = route;
+    expat.scanner = false;
+    return ReadArchive(zip, expat);
   }
 }
 
@@ -721,21 +730,27 @@ Reopener Quietly(F open) {
   };
 }
 
-SheetData ReadBytes(std::string_view bytes, bool scanner) {
+}  // namespace
+
+SheetData ReadXlsxBytesAlong(std::string_view bytes, const Route& route) {
   return Guarded([&] {
     if (CompoundFile::HasSignature(bytes)) ExplainCompoundFile(bytes);
     std::unique_ptr<Archive> archive = OpenBytes(bytes);
-    if (!scanner) return ReadArchive(*archive, false);
-    return ReadArchive(*archive, Quietly([bytes] { return OpenBytes(bytes); }));
+    return ReadAlong(*archive, route, Quietly([bytes] { return OpenBytes(bytes); }));
   });
 }
-}  // namespace
 
-SheetData ReadXlsxBytes(std::string_view bytes) { return ReadBytes(bytes, true); }
+SheetData ReadXlsxBytes(std::string_view bytes) { return ReadXlsxBytesAlong(bytes, Route{}); }
 
-SheetData ReadXlsxBytesWithExpat(std::string_view bytes) { return ReadBytes(bytes, false); }
+SheetData ReadXlsxBytesWithExpat(std::string_view bytes) {
+  Route expat;
+  expat.scanner = false;
+  return ReadXlsxBytesAlong(bytes, expat);
+}
 
-SheetData ReadXlsx(const std::filesystem::path& file) {
+SheetData ReadXlsx(const std::filesystem::path& file) { return ReadXlsxAlong(file, Route{}); }
+
+SheetData ReadXlsxAlong(const std::filesystem::path& file, const Route& route) {
   int fd = cells::OpenWorkbookFile(file);
   return Guarded([&] {
     char head[8] = {};
@@ -753,7 +768,7 @@ SheetData ReadXlsx(const std::filesystem::path& file) {
     }
     std::unique_ptr<Archive> archive = OpenFd(fd);
     // fd stays open as long as the archive.
-    return ReadArchive(*archive, Quietly([fd]() -> std::unique_ptr<Archive> {
+    return ReadAlong(*archive, route, Quietly([fd]() -> std::unique_ptr<Archive> {
       const int again = os::Reopen(fd);
       return again < 0 ? nullptr : OpenFd(again);
     }));

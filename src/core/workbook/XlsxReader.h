@@ -10,6 +10,10 @@
 
 namespace phoneloc {
 
+namespace xlsx {
+struct Route;
+}
+
 // Throws WorkbookError when the file cannot be read.
 SheetData ReadXlsx(const std::filesystem::path& file);
 
@@ -19,5 +23,10 @@ SheetData ReadXlsxBytes(std::string_view bytes);
 // The same with expat for every part: what the faster scanner of the big
 // parts must agree with (tests and the fuzz target compare the two).
 SheetData ReadXlsxBytesWithExpat(std::string_view bytes);
+
+// The same along a narrower route (core/workbook/XlsxRoute.h): how the
+// tests and the benchmark of the reading paths force one of them.
+SheetData ReadXlsxAlong(const std::filesystem::path& file, const xlsx::Route& route);
+SheetData ReadXlsxBytesAlong(std::string_view bytes, const xlsx::Route& route);
 
 }  // namespace phoneloc
