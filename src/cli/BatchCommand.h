@@ -1,7 +1,8 @@
 #pragma once
 // The batch command: a text list, a workbook or standard input looked up
 // into a result table, printed or written to a file of any export format,
-// de-duplicated, split into groups or counted on request.
+// de-duplicated (by the text or by the cleaned number), split into groups or
+// counted on request.
 #include <string>
 #include <vector>
 

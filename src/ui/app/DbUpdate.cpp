@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/frame/CountText.h"
 #include "ui/app/F_Main.h"
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"
@@ -190,7 +191,7 @@ void DbUpdater::Conclude() {
       window_.setWindowTitle(QString::fromStdString(caption));
       const auto& s = outcome->summary;
       std::string text = kDbUpdateDone;
-      text += "共有号码段" + std::to_string(s.rowsWritten) + "条";
+      text += "共有号码段" + phoneloc::GroupedCount(s.rowsWritten) + "条";
       if (!s.date.empty()) text += "，数据日期：" + s.date;
       text += "。";
       // The grid keeps what it was looked up with until the user asks.
@@ -211,8 +212,7 @@ void DbUpdater::Conclude() {
       const QString question = QStringLiteral(
                                    "新号码库只有 %1 条号码段，不到现有号码库（%2 条）的一半，"
                                    "可能是文件不完整。\r\n仍要替换现有号码库吗？")
-                                   .arg(outcome->rowsAfter)
-                                   .arg(outcome->rowsBefore);
+                                   .arg(Count(outcome->rowsAfter), Count(outcome->rowsBefore));
       if (MessageBoxes::Ask(&window_, question, QStringLiteral("提示")))
         return Run(outcome->sources, outcome->target, true);
       emit importEnded(false);

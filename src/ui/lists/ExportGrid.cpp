@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/base/ErrorLog.h"
+#include "ui/frame/CountText.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
 #include "ui/lists/GridExportSource.h"
@@ -90,7 +91,7 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
     const QString text =
         workbook
             ? QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(QString::fromStdString(target.file.filename().string()))
-            : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(existing);
+            : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(Count(existing));
     if (!MessageBoxes::Ask(owner, text, QString::fromUtf8(kReplaceCaption))) return ExportOutcome::NotWritten;
   }
   std::size_t written = 0;
@@ -106,9 +107,10 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
                   input)
                   .size();
   });
-  QString text = workbook
-                     ? QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(groups.size())
-                     : QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(groups.size()).arg(written);
+  QString text =
+      workbook
+          ? QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(Count(groups.size()))
+          : QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(Count(groups.size()), Count(written));
   if (model.IsFiltered()) text += QStringLiteral("\r\n") + FilteredExportText(source.RowCount(), table.RowCount());
   reporter.ShowInfoBox(text.toStdString(), "提示");
   return model.IsFiltered() ? ExportOutcome::WrittenFiltered : ExportOutcome::Written;
@@ -117,7 +119,7 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
 }  // namespace
 
 QString FilteredExportText(std::size_t written, std::size_t total) {
-  return QStringLiteral("已导出筛选后的 %1 / %2 行").arg(written).arg(total);
+  return QStringLiteral("已导出筛选后的 %1 / %2 行").arg(Count(written), Count(total));
 }
 
 void SetExportStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }
