@@ -17,6 +17,7 @@
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "ui/frame/UserError.h"
 #include "ui/lists/InputFiles.h"
 #include "core/locdata/DbImport.h"
 #include "core/results/Relookup.h"
@@ -25,7 +26,8 @@ namespace phoneloc::ui {
 
 struct DbUpdater::Outcome {
   enum class Kind { Installed, Cancelled, Failed, Shrinks } kind = Kind::Failed;
-  std::string message;
+  std::string message;  // for the user
+  std::string detail;   // for the error log
   phoneloc::ImportSummary summary;
   std::vector<std::filesystem::path> sources;
   std::filesystem::path target;
@@ -38,6 +40,9 @@ constexpr int kPermille = 1000;
 // How often a finished import looks again whether the batch it waits for
 // has ended.
 constexpr int kInstallRetryMs = 100;
+
+// An import fails outside its sources when the database cannot be written.
+constexpr char kImportFailedElsewhere[] = "写入号码库时出错。详细原因已记入ErrorLog.txt。";
 
 bool IsPrefixFile(const QString& path) { return path.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive); }
 
@@ -135,9 +140,11 @@ void DbUpdater::Run(std::vector<std::filesystem::path> sources, std::filesystem:
       outcome->rowsBefore = e.rowsBefore;
       outcome->rowsAfter = e.rowsAfter;
     } catch (const std::exception& e) {
-      outcome->message = e.what();
+      outcome->message = UserErrorText(e, kImportFailedElsewhere);
+      outcome->detail = e.what();
     } catch (...) {
-      outcome->message = "unknown error";
+      outcome->message = kImportFailedElsewhere;
+      outcome->detail = "unknown error";
     }
     QMetaObject::invokeMethod(this, [this, outcome] { Guarded([&] { WorkerDone(outcome); }); },
                               Qt::QueuedConnection);
@@ -205,6 +212,7 @@ void DbUpdater::Conclude() {
       emit importEnded(false);
       return;
     case Outcome::Kind::Failed:
+      LogHandlerError("Updating the location database failed: " + outcome->detail);
       reports.ShowErrorBox(std::string(kDbUpdateFailed) + "\r\n" + outcome->message, "错误");
       emit importEnded(false);
       return;

@@ -17,7 +17,10 @@
 #include <QVBoxLayout>
 
 #include "ui/frame/CountText.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/UserError.h"
 #include "core/lookup/DBPkg.h"
+#include "core/lookup/LocationDatabase.h"
 #include "core/locdata/DbInfo.h"
 
 namespace phoneloc::ui {
@@ -128,7 +131,10 @@ TfrmF_DbInfo::TfrmF_DbInfo(QWidget* owner, const std::filesystem::path& appDir,
     Show(phoneloc::ReadDatabaseInfo(database));
   } catch (const std::exception& e) {
     Show(phoneloc::DatabaseInfo{});
-    lblDbRows->setText(QStringLiteral("无法读取号码库：") + QString::fromUtf8(e.what()));
+    LogHandlerError(database.string() + ": " + e.what());
+    lblDbRows->setText(
+        QStringLiteral("无法读取号码库：") +
+        QString::fromStdString(UserErrorText(e, std::string(phoneloc::kDatabaseDamaged) + "。" + kDetailInLog)));
     lblDbMissing->clear();
   }
   ApplyColors();

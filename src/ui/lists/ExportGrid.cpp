@@ -10,6 +10,7 @@
 #include "ui/frame/CountText.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "ui/frame/UserError.h"
 #include "ui/lists/GridExportSource.h"
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/ResultGridView.h"
@@ -49,7 +50,7 @@ std::string FailureReason(const std::exception& e) {
       default: break;
     }
   }
-  return e.what();
+  return UserErrorText(e);
 }
 
 void LogQuietly(const std::filesystem::path& appDir, const std::string& message) {
