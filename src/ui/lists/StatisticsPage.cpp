@@ -11,6 +11,7 @@
 #include <QHorizontalBarSeries>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QTableWidget>
 #include <QTimer>
 #include <QValueAxis>
@@ -143,12 +144,16 @@ StatisticsPage::Section StatisticsPage::MakeSection(const QString& title, const 
   s.chart->setMargins(QMargins(4, 4, 12, 4));
   s.chart->setBackgroundRoundness(0);
   s.chart->setAnimationOptions(QChart::NoAnimation);
+  // The chart writes its own numbers and takes no text for them: its
+  // locale groups the digits as the counts of the tables beside it do.
+  s.chart->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+  s.chart->setLocalizeNumbers(true);
   s.names = new QBarCategoryAxis(s.chart);
   // Names are short; a cut one ("广...") says nothing.
   s.names->setTruncateLabels(false);
   s.names->setTitleVisible(false);
   s.counts = new QValueAxis(s.chart);
-  s.counts->setLabelFormat(QStringLiteral("%d"));
+  s.counts->setLabelFormat(QStringLiteral("%.0f"));
   s.counts->setTickCount(6);
   s.counts->setTitleVisible(false);
   s.chart->addAxis(s.names, Qt::AlignLeft);
