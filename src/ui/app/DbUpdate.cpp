@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/frame/CountText.h"
 #include "ui/app/F_Main.h"
+#include "ui/frame/CountText.h"
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"

@@ -11,9 +11,9 @@
 #include <QToolButton>
 #include <climits>
 
-#include "ui/frame/CountText.h"
 #include "ui/app/DbUpdate.h"
 #include "ui/frame/BalloonTip.h"
+#include "ui/frame/CountText.h"
 #include "core/base/Config.h"
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"

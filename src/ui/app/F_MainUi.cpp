@@ -225,7 +225,7 @@ void TfrmF_Main::BuildRibbon() {
   btnDedupNumber =
       bar2->AddLargeButton(QStringLiteral("btnDedupNumber"), QStringLiteral("按号码去重(&N)"),
                            QStringLiteral("按号码去重(N)：忽略空格、横线和+86、0086等前缀，同一号码只保留第一行"),
-                           AppIcon(QStringLiteral("dedup")));
+                           AppIcon(QStringLiteral("dedup-number")));
   btnUndo = bar2->AddLargeButton(QStringLiteral("btnUndo"), QStringLiteral("撤销"),
                                  QStringLiteral("撤销去重、删除或重新查询 (Ctrl+Z)"), AppIcon(QStringLiteral("undo")));
   btnRedo = bar2->AddLargeButton(QStringLiteral("btnRedo"), QStringLiteral("重做"),
