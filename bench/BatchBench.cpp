@@ -76,5 +76,30 @@ void BM_RemoveDuplicateRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveDuplicateRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The same by the cleaned number, a third of the rows written with blanks
+// or "+86", so that the cleaning does its work on them.
+void BM_RemoveDuplicateNumbers(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::mt19937 rng(3);
+  std::vector<std::string> numbers;
+  numbers.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string s = std::to_string(13000000000ull + rng() % (n * 9 / 10 * 10) / 10 * 10 + i % 10);
+    if (i % 3 == 1) s = s.substr(0, 3) + " " + s.substr(3, 4) + " " + s.substr(7);
+    if (i % 3 == 2) s = "+86" + s;
+    numbers.push_back(std::move(s));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    phoneloc::ResultTable table;
+    table.AddInputField("COL1", "手机", 200);
+    table.Open(nullptr);
+    for (const auto& s : numbers) table.AppendRow(s, phoneloc::NumberMatch{});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(phoneloc::RemoveDuplicateRows(table, 0, nullptr, phoneloc::DedupBy::Number));
+  }
+}
+BENCHMARK(BM_RemoveDuplicateNumbers)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 BENCHMARK_MAIN();

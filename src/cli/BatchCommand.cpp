@@ -125,6 +125,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   const auto splitName = TakeOption(args, "split");
   const auto output = TakeOutput(args);
   const bool dedup = TakeFlag(args, "dedup");
+  const bool dedupNumber = TakeFlag(args, "dedup-number");
   const bool stats = TakeFlag(args, "stats");
   const auto column = TakeOption(args, "column");
   RejectUnknownOptions(args);
@@ -194,14 +195,16 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     io.err << "phoneloc-cli: warning: no column is headed 手机"
            << (column ? " or " + *column : std::string())
            << ", so no number was looked up; --column CAPTION names the numbers' column\n";
-  if (dedup) {
+  if (dedup || dedupNumber) {
     const int phone = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
     if (phone < 0) {
       reporter.ShowWarningBox(kNoPhoneColumn, "警告");
       return 1;
     }
-    const std::size_t removed = RemoveDuplicateRows(table, static_cast<std::size_t>(phone));
-    reporter.ShowInfoBox("成功去重号码" + std::to_string(removed) + "条！", "提示");
+    for (const auto& [asked, by] : {std::pair{dedup, DedupBy::Text}, std::pair{dedupNumber, DedupBy::Number}})
+      if (asked)
+        reporter.ShowInfoBox(DedupSummary(RemoveDuplicateRows(table, static_cast<std::size_t>(phone), nullptr, by)),
+                             "提示");
   }
   // The counts of what is written, after any de-duplication.
   if (stats) io.err << FormatStatistics(CountTable(table)) << std::flush;

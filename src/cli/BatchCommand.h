@@ -1,7 +1,8 @@
 #pragma once
 // The batch command: a text list, a workbook or standard input looked up
 // into a result table, printed or written to a file of any export format,
-// de-duplicated, split into groups or counted on request.
+// de-duplicated (by the text or by the cleaned number), split into groups or
+// counted on request.
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 
 namespace phoneloc::cli {
 
-// phoneloc-cli batch [options] FILE|-; the options and what they do are
-// those of the usage text in Cli.cpp.
+// phoneloc-cli batch [options] FILE|-. The options: --db PATH, --all,
+// --area-code, --post-code, --card-type, --check, -o OUT, --split BY,
+// --dedup, --dedup-number, --stats, --column CAPTION; what they do is said
+// by the usage text in Cli.cpp.
 int BatchCommand(std::vector<std::string> args, Streams io, const std::filesystem::path& appDir);
 
 }  // namespace phoneloc::cli

@@ -180,6 +180,31 @@ TEST_F(BatchCommandTest, DedupKeepsFirstOccurrencesAndReportsTheCount) {
   EXPECT_EQ(r.err.find("去重"), std::string::npos) << "no de-duplication unless asked";
 }
 
+TEST_F(BatchCommandTest, DedupNumberComparesTheCleanedNumbers) {
+  const std::string input = "138 0013 8000\n13800138000\n+8613800138000\n008613800138000\n13912345678\n139-1234-5678\n";
+  Result r = Run({"batch", "--dedup-number", "-"}, input);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "手机\t归属地省份\t归属地城市\n138 0013 8000\t北京\t北京\n13912345678\t江苏\t常州\n");
+  EXPECT_EQ(r.err, "提示: " + texts::ListDone(6) + "\n提示: " + texts::DedupDone(4) + "\n");
+
+  // Both: the text pass first, then the number pass on what it left.
+  r = Run({"batch", "--dedup", "--dedup-number", "-"}, "13800138000\n13800138000\n138-0013-8000\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "手机\t归属地省份\t归属地城市\n13800138000\t北京\t北京\n");
+  EXPECT_EQ(r.err,
+            "提示: " + texts::ListDone(3) + "\n提示: " + texts::DedupDone(1) + "\n提示: " + texts::DedupDone(1) + "\n");
+
+  // The text comparison alone keeps the spellings apart.
+  EXPECT_EQ(Run({"batch", "--dedup", "-"}, input).out.size(), Run({"batch", "-"}, input).out.size());
+
+  // Without a phone column there is nothing to compare: usage, no output.
+  ExportTo(PhoneBook(), dir_ / "book.xls", ExportFormat::Xls);
+  r = Run({"batch", "--dedup-number", (dir_ / "book.xls").string(), "-o", (dir_ / "kept.csv").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("未正确获得去重号码列！"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "kept.csv"));
+}
+
 TEST_F(BatchCommandTest, CardTypeOfTheSegmentInTheTableTheFileAndTheCounts) {
   // 1300001 has no row; 130 is China Unicom's segment.
   const std::string input = "13000011234\n13800138000\n19412345678\n";

@@ -24,11 +24,18 @@ inline constexpr char kNewVersion[] = "发现新版本，确定进入升级页�
 inline constexpr char kNoNewVersion[] = "未发现新版本！";
 inline constexpr char kUpdateUnreachable[] = "无法连接升级服务器，请稍后再试！";
 
+// A count as every text shows it: groups of three digits between commas.
+inline std::string Grouped(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 // The summary after a batch over the memo or a text list.
-inline std::string ListDone(std::size_t rows) { return "处理完成！共有数据" + std::to_string(rows) + "行"; }
+inline std::string ListDone(std::size_t rows) { return "处理完成！共有数据" + Grouped(rows) + "行"; }
 // The summary after a batch over a workbook.
 inline std::string WorkbookDone(std::size_t rows) { return ListDone(rows) + "。归属地等信息位于表格的后方列中。"; }
 // The summary of a de-duplication pass.
-inline std::string DedupDone(std::size_t removed) { return "成功去重号码" + std::to_string(removed) + "条！"; }
+inline std::string DedupDone(std::size_t removed) { return "成功去重号码" + Grouped(removed) + "条！"; }
 
 }  // namespace phoneloc::texts

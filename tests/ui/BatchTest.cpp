@@ -267,6 +267,38 @@ class BatchTest : public QObject {
     QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(1)));
     CloseMainWindow(w);
   }
+
+  // "按号码去重" takes one number however it is written, keeps its first
+  // row and is taken back by undo; "号码去重" beside it still compares text.
+  void dedupByNumberKeepsTheFirstSpellingAndIsUndone() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    const QString memo = QStringLiteral("138 0013 8000\n13912345678\n+8613800138000\n13800138000\n008613800138000\n");
+    RunMemoBatch(*w, memo);
+    Find<QToolButton>(w, "btnDelSame")->click();
+    QCOMPARE(w->Grid()->Model()->rowCount(), 5);
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(0)));
+    auto* byNumber = Find<QToolButton>(w, "btnDedupNumber");
+    QVERIFY(byNumber && byNumber->isVisibleTo(w));
+    QCOMPARE(byNumber->text(), QStringLiteral("按号码去重(&N)"));
+    byNumber->click();
+    QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(3)));
+    QCOMPARE(w->Grid()->Model()->rowCount(), 2);
+    QCOMPARE(Cell(*w, 0, 0), QStringLiteral("138 0013 8000"));
+    QCOMPARE(Cell(*w, 0, 1), QStringLiteral("北京"));
+    QCOMPARE(Cell(*w, 1, 0), QStringLiteral("13912345678"));
+    auto* undo = Find<QToolButton>(w, "btnUndo");
+    QVERIFY(undo->isEnabled());
+    undo->click();
+    QCOMPARE(w->Grid()->Model()->rowCount(), 5);
+    QCOMPARE(Cell(*w, 2, 0), QStringLiteral("+8613800138000"));
+    QCOMPARE(Cell(*w, 4, 0), QStringLiteral("008613800138000"));
+    QVERIFY(!undo->isEnabled());
+    Find<QToolButton>(w, "btnRedo")->click();
+    QCOMPARE(w->Grid()->Model()->rowCount(), 2);
+    MessageBoxes::PrimeAnswer(1);
+    CloseMainWindow(w);
+  }
 };
 
 std::unique_ptr<QObject> MakeBatchTest() { return std::make_unique<BatchTest>(); }

@@ -180,15 +180,34 @@ class DbUpdateTest : public QObject {
       QStringList files;
       QString file;   // named in the box
       QString place;  // a pattern of the byte or line named
+      QString logged;  // a pattern of the English detail in ErrorLog.txt
     };
     const QList<Case> cases = {
-        {{QStringLiteral("bad.csv")}, QStringLiteral("bad.csv"), QStringLiteral("line 3")},
-        {{QStringLiteral("cut.dat")}, QStringLiteral("cut.dat"), QStringLiteral("byte \\d+")},
+        {{QStringLiteral("bad.csv")},
+         QStringLiteral("bad.csv"),
+         QStringLiteral("第 3 行：NUM 列的“12345”不是七位号段"),
+         QStringLiteral("bad.csv: line 3: NUM \"12345\" is not a seven-digit prefix")},
+        {{QStringLiteral("cut.dat")},
+         QStringLiteral("cut.dat"),
+         QStringLiteral("第 \\d+ 字节处：文件在一个索引条目中间被截断"),
+         QStringLiteral("cut.dat: byte \\d+: the file is truncated")},
         // A sound source does not carry a damaged one through.
-        {{QStringLiteral("base.dat"), QStringLiteral("bad.csv")}, QStringLiteral("bad.csv"), QStringLiteral("line 3")},
-        {{QStringLiteral("missing.csv")}, QStringLiteral("missing.csv"), QString()},
-        {{QStringLiteral("noindex.dat")}, QStringLiteral("noindex.dat"), QStringLiteral("nothing to import")},
-        {{QStringLiteral("head.csv")}, QStringLiteral("head.csv"), QStringLiteral("nothing to import")},
+        {{QStringLiteral("base.dat"), QStringLiteral("bad.csv")},
+         QStringLiteral("bad.csv"),
+         QStringLiteral("第 3 行"),
+         QStringLiteral("bad.csv: line 3")},
+        {{QStringLiteral("missing.csv")},
+         QStringLiteral("missing.csv"),
+         QStringLiteral("文件不存在"),
+         QStringLiteral("missing.csv: No such file")},
+        {{QStringLiteral("noindex.dat")},
+         QStringLiteral("noindex.dat"),
+         QStringLiteral("没有可导入的号码段"),
+         QStringLiteral("nothing to import")},
+        {{QStringLiteral("head.csv")},
+         QStringLiteral("head.csv"),
+         QStringLiteral("没有可导入的号码段"),
+         QStringLiteral("nothing to import")},
     };
     auto w = OpenMainWindow(folder);
     const std::string before = folder.Read("Data.mdb");
@@ -207,6 +226,14 @@ class DbUpdateTest : public QObject {
       QVERIFY2(box.text.startsWith(QString::fromUtf8(kDbUpdateFailed)), qPrintable(box.text));
       QVERIFY2(box.text.contains(c.file), qPrintable(box.text));
       QVERIFY2(box.text.contains(QRegularExpression(c.place)), qPrintable(box.text));
+      // Chinese only: no English word is left once the names are taken out.
+      QString words = box.text;
+      for (const QString& f : paths) words.remove(f);
+      for (const QString& f : c.files) words.remove(f);
+      QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[a-z]{2,}"))), qPrintable(box.text));
+      // The English detail is for the maintainer.
+      const QString log = QString::fromStdString(folder.ErrorLog());
+      QVERIFY2(log.contains(QRegularExpression(c.logged)), qPrintable(log));
       QCOMPARE(folder.Read("Data.mdb"), before);
       QCOMPARE(Listing(folder), listing);
       QCOMPARE(w->windowTitle(), title);
@@ -330,6 +357,24 @@ class DbUpdateTest : public QObject {
     QCOMPARE(w->windowTitle(), DatedCaption("2022-10"));
     QCOMPARE(Provinces(*w, QStringLiteral("13800138000")), QStringList{QStringLiteral("浙江")});
     Updater(*w)->SetProgressHook({});
+    CloseMainWindow(w);
+  }
+
+  // SQLite's English reason goes to the log; the dialog says it in Chinese.
+  void infoDialogOfADamagedDatabaseSaysWhyInChinese() {
+    AppFolder folder;
+    folder.Write("Data.mdb", std::string(4096, 'x'));
+    auto w = OpenMainWindow(folder);
+    QString rows;
+    OnNextModal([&](QWidget* modal) {
+      if (auto* dlg = qobject_cast<TfrmF_DbInfo*>(modal)) rows = Find<QLabel>(dlg, "lblDbRows")->text();
+      modal->close();
+    });
+    Find<QToolButton>(w, "btnDbInfo")->click();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(rows, QStringLiteral("无法读取号码库：文件已损坏或不是号码库。详细原因已记入ErrorLog.txt。"));
+    QVERIFY2(QString::fromStdString(folder.ErrorLog()).contains(QStringLiteral("Data.mdb: Cannot open")),
+             folder.ErrorLog().c_str());
     CloseMainWindow(w);
   }
 

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "UiFixture.h"
@@ -211,6 +212,28 @@ class MainWindowTest : public QObject {
     w->Filters()->TextBox()->clear();
     w->Filters()->ApplyText();
     QTRY_COMPARE(rows->text(), QStringLiteral("共 3 行"));
+    MessageBoxes::PrimeAnswer(1);
+    CloseMainWindow(w);
+  }
+
+  // Large counts are read at a glance: the label, the summary box and the
+  // filtered count group their digits.
+  void countsOfThousandsAreGrouped() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    QStringList lines;
+    for (int i = 0; i < 1234; ++i) lines << QStringLiteral("1380013%1").arg(i, 4, 10, QLatin1Char('0'));
+    lines << QStringLiteral("0519-88888888");
+    RunMemoBatch(*w, lines.join(QLatin1Char('\n')));
+    auto* rows = Find<QLabel>(w, "lblRows");
+    QCOMPARE(rows->text(), QStringLiteral("共 1,235 行"));
+    QCOMPARE(LastBoxText(), QStringLiteral("处理完成！共有数据1,235行"));
+    auto* summary = Find<QTableWidget>(w, "tblSummary");
+    QCOMPARE(summary->item(0, 1)->text(), QStringLiteral("1,235"));
+    QCOMPARE(summary->item(1, 1)->text(), QStringLiteral("1,234"));
+    w->Filters()->TextBox()->setText(QStringLiteral("北京"));
+    w->Filters()->ApplyText();
+    QTRY_COMPARE(rows->text(), QStringLiteral("显示 1,234 / 1,235 行"));
     MessageBoxes::PrimeAnswer(1);
     CloseMainWindow(w);
   }

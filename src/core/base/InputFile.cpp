@@ -87,6 +87,7 @@ InputFileError::InputFileError(const fs::path& path, InputFailure kind, int err,
                                std::string detail)
     : std::runtime_error("Cannot read " + path.string() + ": " +
                          (detail.empty() ? DetailOf(kind, err, limitBytes) : detail)),
+      path_(path),
       kind_(kind),
       err_(err),
       limit_(limitBytes),

@@ -25,6 +25,7 @@ class InputFileError : public std::runtime_error {
   InputFileError(const std::filesystem::path& path, InputFailure kind, int err, std::uint64_t limitBytes = 0,
                  std::string detail = {});
   InputFailure Kind() const { return kind_; }
+  const std::filesystem::path& Path() const { return path_; }
   int Errno() const { return err_; }
   // For the user (see InputFailureReason).
   std::string Reason() const { return InputFailureReason(kind_, err_, limit_); }
@@ -32,6 +33,7 @@ class InputFileError : public std::runtime_error {
   const std::string& Detail() const { return detail_; }
 
  private:
+  std::filesystem::path path_;
   InputFailure kind_;
   int err_;
   std::uint64_t limit_;

@@ -4,6 +4,18 @@
 
 namespace phoneloc {
 
+std::string GroupedCount(std::uint64_t magnitude, bool negative) {
+  const std::string digits = std::to_string(magnitude);
+  std::string r;
+  r.reserve(digits.size() + digits.size() / 3 + 1);
+  if (negative) r += '-';
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) r += ',';
+    r += digits[i];
+  }
+  return r;
+}
+
 std::string_view TrimCtl(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;

@@ -5,10 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <concepts>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace phoneloc {
+
+// A count as the user reads it: decimal digits grouped by three with
+// commas ("1,000,000"), as Chinese texts write large numbers. Every count
+// the user sees goes through here, so that no message writes it another way.
+std::string GroupedCount(std::uint64_t magnitude, bool negative);
+template <std::integral T>
+std::string GroupedCount(T n) {
+  if constexpr (std::is_signed_v<T>)
+    if (n < 0) return GroupedCount(static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(n), true);
+  return GroupedCount(static_cast<std::uint64_t>(n), false);
+}
 
 // Removes leading and trailing characters of code 0 to 32.
 std::string_view TrimCtl(std::string_view s);

@@ -14,6 +14,7 @@
 #include "core/base/Os.h"
 #include "core/base/Text.h"
 #include "core/base/TextPool.h"
+#include "core/export/Export.h"
 #include "core/export/ExportCommon.h"
 
 namespace phoneloc {
@@ -361,9 +362,13 @@ namespace {
 
 using exporting::SheetPart;
 
+// The limits of the format, in the user's words: the box shows them.
+constexpr char kXlsTooWide[] = "EXCEL 97-2003文件(.xls)的工作表最多256列，请导出为EXCEL 2007文件(.xlsx)。";
+constexpr char kXlsTooLarge[] = "单元格太多，EXCEL 97-2003文件(.xls)放不下，请导出为EXCEL 2007文件(.xlsx)。";
+
 void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path& file) {
   for (const SheetPart& p : parts)
-    if (p.source->ColumnCount() > 256) throw std::runtime_error("An .xls sheet holds at most 256 columns");
+    if (p.source->ColumnCount() > 256) throw ExportRefused(kXlsTooWide);
 
   // First pass: the shared strings and the column widths, each source's
   // widths over all its sheets, so that the sheets a long result continues
@@ -397,7 +402,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
       }
   }
   // Beyond this the stream would pass kMaxStream anyway.
-  if (references > 0xFFFFFFFF) throw std::runtime_error("Too many cells for an .xls file");
+  if (references > 0xFFFFFFFF) throw ExportRefused(kXlsTooLarge);
 
   std::vector<std::string> names;
   for (const SheetPart& p : parts) names.push_back(p.name);
@@ -455,7 +460,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
     out.MaybeFlush();
   }
   std::uint64_t streamSize = out.Offset() - kSector;
-  if (streamSize > kMaxStream) throw std::runtime_error("Too many cells for an .xls file");
+  if (streamSize > kMaxStream) throw ExportRefused(kXlsTooLarge);
   if (streamSize < kMinStream) {
     out.Put(std::string(kMinStream - streamSize, '\0'));
     streamSize = kMinStream;

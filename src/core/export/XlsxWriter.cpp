@@ -10,6 +10,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/TextPool.h"
+#include "core/export/Export.h"
 #include "core/export/ExportCommon.h"
 #include "core/export/XlsxTheme.h"
 #include "core/export/ZipWriter.h"
@@ -358,7 +359,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
     allRows += p.last - p.first;
   }
   if (cols > kMaxCols)
-    throw std::runtime_error("An .xlsx sheet holds at most " + std::to_string(kMaxCols) + " columns");
+    throw ExportRefused("EXCEL 2007文件(.xlsx)的工作表最多" + GroupedCount(kMaxCols) + "列，请导出为CSV文件(.csv)。");
 
   // First pass: the widest text of each column of each source, the bytes of
   // all texts and where each sheet has text.

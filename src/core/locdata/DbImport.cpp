@@ -35,13 +35,18 @@ std::string FileDate(const std::filesystem::path& p) {
 // Every source was sound and none gave a row: a phone.dat cut where its
 // index begins, or a table with its header alone. Writing that would leave
 // every number unknown.
-std::string NothingToImport(const std::vector<SourceSummary>& sources) {
-  std::string msg;
+ImportError NothingToImport(const std::vector<SourceSummary>& sources) {
+  std::string msg, user;
   for (const auto& s : sources) {
-    if (!msg.empty()) msg += "; ";
-    msg += s.name + (s.kind == SourceKind::PhoneDat ? ": the index has no entries" : ": no rows below the header");
+    const bool dat = s.kind == SourceKind::PhoneDat;
+    if (!msg.empty()) {
+      msg += "; ";
+      user += "；";
+    }
+    msg += s.name + (dat ? ": the index has no entries" : ": no rows below the header");
+    user += "文件“" + s.name + (dat ? "”的索引中没有条目" : "”的标题行下没有数据");
   }
-  return msg + "; nothing to import, the database is left as it was";
+  return ImportError(msg + "; nothing to import, the database is left as it was", user + "。没有可导入的号码段。");
 }
 
 }  // namespace
@@ -124,7 +129,7 @@ ImportSummary ImportLocationData(const std::vector<std::filesystem::path>& sourc
   else if (!carriesDate) summary.date = newestFileDate;
 
   const std::vector<PrefixRow> merged = MergePrefixRows(keyed, summary.replaced);
-  if (merged.empty()) throw ImportError(NothingToImport(summary.sources));
+  if (merged.empty()) throw NothingToImport(summary.sources);
   summary.rowsWritten = merged.size();
   report(kReading + kMerging);
   const double rowCount = static_cast<double>(std::max<std::size_t>(merged.size(), 1));

@@ -26,11 +26,17 @@ struct LocationRow {
   bool operator==(const LocationRow&) const = default;
 };
 
-// A source that cannot be used. The message is one line that names the
-// source and the place (byte offset or line number) of the fault.
+// A source that cannot be used. Both texts are one line that names the
+// source and the place (byte offset or line number) of the fault: what() in
+// English for the error log and for scripts, UserText() in Chinese for a box.
 class ImportError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ImportError(const std::string& detail, std::string userText)
+      : std::runtime_error(detail), userText_(std::move(userText)) {}
+  const std::string& UserText() const { return userText_; }
+
+ private:
+  std::string userText_;
 };
 
 // An import stopped because its caller asked it to; nothing was written.

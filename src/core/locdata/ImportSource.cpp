@@ -4,17 +4,27 @@
 
 namespace phoneloc::import {
 
-[[noreturn]] void Fail(std::string_view source, const std::string& place, const std::string& what) {
+[[noreturn]] void Fail(std::string_view source, const Place& place, const std::string& what,
+                       const std::string& userWhat) {
   std::string msg(source);
   msg += ": ";
-  msg += place;
+  msg += place.detail;
   msg += ": ";
   msg += what;
-  throw ImportError(msg);
+  std::string user = "文件“";
+  user += source;
+  user += "”";
+  user += place.user;
+  user += "：";
+  user += userWhat;
+  throw ImportError(msg, user);
 }
 
-std::string Byte(std::size_t offset) { return "byte " + std::to_string(offset); }
-std::string Line(std::size_t line) { return "line " + std::to_string(line); }
+// The offset stays as the log writes it, to be found with a hex viewer.
+Place Byte(std::size_t offset) {
+  return {"byte " + std::to_string(offset), "第 " + std::to_string(offset) + " 字节处"};
+}
+Place Line(std::size_t line) { return {"line " + std::to_string(line), "第 " + std::to_string(line) + " 行"}; }
 
 std::string Excerpt(std::string_view s) {
   std::string_view cut = CutPositions(s, 24);

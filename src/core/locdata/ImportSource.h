@@ -17,10 +17,17 @@ namespace phoneloc::import {
 // larger source is no location table (or a device that never ends).
 constexpr std::uint64_t kMaxSourceBytes = 1ull << 30;
 
-// Throws ImportError naming the source and the place of the fault.
-[[noreturn]] void Fail(std::string_view source, const std::string& place, const std::string& what);
-std::string Byte(std::size_t offset);
-std::string Line(std::size_t line);
+// Where in a source a fault lies, in the log's words and in the user's.
+struct Place {
+  std::string detail, user;
+};
+Place Byte(std::size_t offset);
+Place Line(std::size_t line);
+
+// Throws ImportError naming the source and the place of the fault: what is
+// the reason for the log, userWhat the same for the user.
+[[noreturn]] void Fail(std::string_view source, const Place& place, const std::string& what,
+                       const std::string& userWhat);
 // A short, single-line rendering of untrusted text for an error message.
 std::string Excerpt(std::string_view s);
 bool EndsWithNoCase(std::string_view s, std::string_view suffix);

@@ -57,7 +57,7 @@ class CsvReader {
         for (;;) {
           if (i_ >= t_.size()) {
             if (!done_) return false;
-            Fail(source_, Line(quoteLine_), "a quoted field is not closed");
+            Fail(source_, Line(quoteLine_), "a quoted field is not closed", "引号括起的内容没有结束引号");
           }
           char c = t_[i_];
           if (c == '"') {
@@ -76,7 +76,8 @@ class CsvReader {
           ++i_;
         }
         if (i_ < t_.size() && t_[i_] != ',' && t_[i_] != '\r' && t_[i_] != '\n')
-          Fail(source_, Line(line_), "text follows a closing quote; a quote inside a quoted field must be doubled");
+          Fail(source_, Line(line_), "text follows a closing quote; a quote inside a quoted field must be doubled",
+               "结束引号后还有文字（引号括起的内容中的引号须写两遍）");
       } else {
         std::size_t e = i_;
         while (e < t_.size() && t_[e] != ',' && t_[e] != '\r' && t_[e] != '\n') ++e;
@@ -122,7 +123,9 @@ void ScanLocationCsv(const std::function<bool(std::string&)>& nextPiece, std::st
       break;
     }
   }
-  if (!header) Fail(source, Line(1), "no header row; the first row must name the columns, NUM among them");
+  if (!header)
+    Fail(source, Line(1), "no header row; the first row must name the columns, NUM among them",
+         "没有标题行，第一行须写出各列的名称，其中要有 NUM");
 
   static constexpr std::array<std::string_view, 7> kColumns = {"NUM",      "PROVINCE", "CITY",      "AREACODE",
                                                                "POSTCODE", "RUNCOMP",  "UPDATEDATE"};
@@ -135,7 +138,7 @@ void ScanLocationCsv(const std::function<bool(std::string&)>& nextPiece, std::st
         col[c] = static_cast<int>(h);
         break;
       }
-  if (col[0] < 0) Fail(source, Line(line), "the header row has no NUM column");
+  if (col[0] < 0) Fail(source, Line(line), "the header row has no NUM column", "标题行中没有 NUM 列");
 
   ParsedSource& out = scan.facts;
   out.carriesDate = col[kDateColumn] >= 0;
@@ -149,7 +152,9 @@ void ScanLocationCsv(const std::function<bool(std::string&)>& nextPiece, std::st
     if (BlankRecord(fields)) continue;
     std::string_view num = TrimCtl(get(0));
     std::uint32_t key;
-    if (!SevenDigits(num, key)) Fail(source, Line(line), "NUM \"" + Excerpt(num) + "\" is not a seven-digit prefix");
+    if (!SevenDigits(num, key))
+      Fail(source, Line(line), "NUM \"" + Excerpt(num) + "\" is not a seven-digit prefix",
+           "NUM 列的“" + Excerpt(num) + "”不是七位号段");
     if (out.carriesDate) {
       const std::string_view date = TrimCtl(get(kDateColumn));
       if (date > out.date) out.date = date;

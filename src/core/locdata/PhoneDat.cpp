@@ -44,19 +44,24 @@ SourceKind KindOf(std::string_view head, std::uint64_t size, std::string_view so
 // How many index entries are read at once from a file.
 constexpr std::size_t kEntriesPerRead = 1 << 16;
 
+constexpr char kCutShort[] = "文件不完整（被截断）";
+
 void ScanPhoneDat(std::uint64_t size, const ReadBytes& read, std::string_view source, Scan scan) {
   if (size < kDatHeader)
-    Fail(source, Byte(size), "the file is truncated: " + std::to_string(size) + " bytes, the header alone needs 8");
+    Fail(source, Byte(size), "the file is truncated: " + std::to_string(size) + " bytes, the header alone needs 8",
+         "文件不完整，只有 " + std::to_string(size) + " 字节，文件头就需要 8 字节");
   const std::string head(read(0, kDatHeader));
-  if (head.size() < kDatHeader) Fail(source, Byte(head.size()), "the file is truncated");
+  if (head.size() < kDatHeader) Fail(source, Byte(head.size()), "the file is truncated", kCutShort);
   const std::uint32_t indexAt = Le32(head, 4);
   if (indexAt < kDatHeader || indexAt > size)
     Fail(source, Byte(4),
-         "index offset " + std::to_string(indexAt) + " is outside the file (" + std::to_string(size) + " bytes)");
+         "index offset " + std::to_string(indexAt) + " is outside the file (" + std::to_string(size) + " bytes)",
+         "索引的位置 " + std::to_string(indexAt) + " 超出了文件（" + std::to_string(size) + " 字节）");
   const std::uint64_t indexBytes = size - indexAt;
   if (indexBytes % kDatEntry != 0)
     Fail(source, Byte(indexAt + indexBytes / kDatEntry * kDatEntry),
-         "the file is truncated inside an index entry (" + std::to_string(indexBytes % kDatEntry) + " of 9 bytes)");
+         "the file is truncated inside an index entry (" + std::to_string(indexBytes % kDatEntry) + " of 9 bytes)",
+         "文件在一个索引条目中间被截断（只有 9 字节中的 " + std::to_string(indexBytes % kDatEntry) + " 字节）");
 
   ParsedSource& out = scan.facts;
   out.date = VersionToDate(head.substr(0, 4));
@@ -64,7 +69,7 @@ void ScanPhoneDat(std::uint64_t size, const ReadBytes& read, std::string_view so
   // The record area is held whole: it grows with the distinct places, and
   // every entry may point anywhere into it.
   const std::string records(read(0, indexAt));
-  if (records.size() < indexAt) Fail(source, Byte(records.size()), "the file is truncated");
+  if (records.size() < indexAt) Fail(source, Byte(records.size()), "the file is truncated", kCutShort);
   // Files saved by text editors may carry a BOM in front of the first
   // record; entries then point either at the BOM or just behind it.
   std::size_t firstRecord = kDatHeader;
@@ -129,7 +134,8 @@ void ScanPhoneDat(std::uint64_t size, const ReadBytes& read, std::string_view so
   for (std::uint64_t k = 0; k < entries;) {
     const std::size_t batch = static_cast<std::size_t>(std::min<std::uint64_t>(kEntriesPerRead, entries - k));
     const std::string_view b = read(indexAt + k * kDatEntry, batch * kDatEntry);
-    if (b.size() < batch * kDatEntry) Fail(source, Byte(indexAt + k * kDatEntry + b.size()), "the file is truncated");
+    if (b.size() < batch * kDatEntry)
+      Fail(source, Byte(indexAt + k * kDatEntry + b.size()), "the file is truncated", kCutShort);
     for (std::size_t e = 0; e < batch; ++e, ++k) {
       const std::size_t in = e * kDatEntry;
       const std::uint64_t at = indexAt + k * kDatEntry;
@@ -163,7 +169,8 @@ void ScanPhoneDat(std::uint64_t size, const ReadBytes& read, std::string_view so
   }
   if (entries > 0 && out.skipped == entries)
     Fail(source, Byte(out.skippedAt.front()),
-         "none of the " + std::to_string(entries) + " index entries is usable; the first: " + out.firstSkipReason);
+         "none of the " + std::to_string(entries) + " index entries is usable; the first: " + out.firstSkipReason,
+         "索引的 " + GroupedCount(entries) + " 个条目没有一个可用，文件已损坏或不是号码文件");
 }
 
 }  // namespace import

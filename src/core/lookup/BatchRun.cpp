@@ -81,9 +81,7 @@ void ReportReadFailure(AppCore& core, BatchHost& host, std::string_view path,
 // a fixed-line number's card type, or a segment's card type alone.
 NumberMatch Lookup(AppCore& core, std::string_view number) { return core.Lookup(number); }
 
-std::string Summary(std::size_t rows, const char* suffix) {
-  return kSummaryPrefix + std::to_string(rows) + suffix;
-}
+std::string Summary(std::size_t rows, const char* suffix) { return kSummaryPrefix + GroupedCount(rows) + suffix; }
 
 BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
                         bool fromFile) {

@@ -17,7 +17,8 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 std::string OwnDatabaseFailed(const std::filesystem::path& db, const std::exception& e) {
   std::string reason;
   if (const auto* input = dynamic_cast<const InputFileError*>(&e)) reason = input->Reason();
-  else reason = std::string(kDatabaseDamaged) + "（" + e.what() + "）";
+  // The system's own words (SQLite's, in English) went to the error log.
+  else reason = std::string(kDatabaseDamaged) + "。";
   return std::string(kDatabaseLoadFailed) + "\r\n" + db.string() + "：" + reason + "\r\n" + kRemoveOwnDatabase;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/TextPool.h"
+#include "core/lookup/LookupNumber.h"
 
 namespace phoneloc {
 
@@ -30,7 +31,9 @@ std::string FoldCase(std::string_view s) {
   return r;
 }
 
-std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field, ResultHistory* history) {
+std::string DedupSummary(std::size_t removed) { return "成功去重号码" + GroupedCount(removed) + "条！"; }
+
+std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field, ResultHistory* history, DedupBy by) {
   const std::size_t n = table.RowCount();
   // The kept texts in one pool: a million rows pass in a fraction of a
   // second, where a node-based set spends most of its time allocating.
@@ -38,8 +41,10 @@ std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field, ResultHis
   kept.Reserve(n);
   std::vector<bool> remove(n, false);
   std::size_t removed = 0;
+  std::string cleaned;
   for (std::size_t r = 0; r < n; ++r) {
     std::string_view key = table.Value(r, field);
+    if (by == DedupBy::Number) key = CleanNumber(key, cleaned);
     std::string folded;
     for (char c : key) {
       auto u = static_cast<unsigned char>(c);
@@ -63,7 +68,7 @@ std::size_t RemoveDuplicateRows(ResultTable& table, std::size_t field, ResultHis
   return removed;
 }
 
-long DeduplicateNumbers(ResultTable& table, BatchHost& host, ResultHistory* history) {
+long DeduplicateNumbers(ResultTable& table, BatchHost& host, ResultHistory* history, DedupBy by) {
   if (!table.IsOpen() || table.RowCount() == 0) {
     host.Reports().ShowWarningBox(kNothingToDedup, "警告");
     return -1;
@@ -93,10 +98,10 @@ long DeduplicateNumbers(ResultTable& table, BatchHost& host, ResultHistory* hist
         }
       }
     } suspend(host);
-    removed = RemoveDuplicateRows(table, static_cast<std::size_t>(field), history);
+    removed = RemoveDuplicateRows(table, static_cast<std::size_t>(field), history, by);
   }
   host.SetProgress(0);
-  host.Reports().ShowInfoBox("成功去重号码" + std::to_string(before - table.RowCount()) + "条！", "提示");
+  host.Reports().ShowInfoBox(DedupSummary(before - table.RowCount()), "提示");
   return static_cast<long>(removed);
 }
 

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "ui/app/F_Main.h"
+#include "ui/frame/CountText.h"
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "ui/frame/UserError.h"
 #include "ui/lists/InputFiles.h"
 #include "core/locdata/DbImport.h"
 #include "core/results/Relookup.h"
@@ -24,7 +26,8 @@ namespace phoneloc::ui {
 
 struct DbUpdater::Outcome {
   enum class Kind { Installed, Cancelled, Failed, Shrinks } kind = Kind::Failed;
-  std::string message;
+  std::string message;  // for the user
+  std::string detail;   // for the error log
   phoneloc::ImportSummary summary;
   std::vector<std::filesystem::path> sources;
   std::filesystem::path target;
@@ -37,6 +40,9 @@ constexpr int kPermille = 1000;
 // How often a finished import looks again whether the batch it waits for
 // has ended.
 constexpr int kInstallRetryMs = 100;
+
+// An import fails outside its sources when the database cannot be written.
+constexpr char kImportFailedElsewhere[] = "写入号码库时出错。详细原因已记入ErrorLog.txt。";
 
 bool IsPrefixFile(const QString& path) { return path.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive); }
 
@@ -149,10 +155,12 @@ void DbUpdater::WorkerDone(const std::shared_ptr<Outcome>& outcome, const JobEnd
     outcome->rowsAfter = e.rowsAfter;
   } catch (const std::exception& e) {
     outcome->kind = Outcome::Kind::Failed;
-    outcome->message = e.what();
+    outcome->message = UserErrorText(e, kImportFailedElsewhere);
+    outcome->detail = e.what();
   } catch (...) {
     outcome->kind = Outcome::Kind::Failed;
-    outcome->message = "unknown error";
+    outcome->message = kImportFailedElsewhere;
+    outcome->detail = "unknown error";
   }
   pending_ = outcome;
   if (outcome->kind == Outcome::Kind::Installed) {
@@ -188,7 +196,7 @@ void DbUpdater::Conclude() {
       window_.setWindowTitle(QString::fromStdString(caption));
       const auto& s = outcome->summary;
       std::string text = kDbUpdateDone;
-      text += "共有号码段" + std::to_string(s.rowsWritten) + "条";
+      text += "共有号码段" + phoneloc::GroupedCount(s.rowsWritten) + "条";
       if (!s.date.empty()) text += "，数据日期：" + s.date;
       text += "。";
       // The grid keeps what it was looked up with until the user asks.
@@ -202,6 +210,7 @@ void DbUpdater::Conclude() {
       emit importEnded(false);
       return;
     case Outcome::Kind::Failed:
+      LogHandlerError("Updating the location database failed: " + outcome->detail);
       reports.ShowErrorBox(std::string(kDbUpdateFailed) + "\r\n" + outcome->message, "错误");
       emit importEnded(false);
       return;
@@ -209,8 +218,7 @@ void DbUpdater::Conclude() {
       const QString question = QStringLiteral(
                                    "新号码库只有 %1 条号码段，不到现有号码库（%2 条）的一半，"
                                    "可能是文件不完整。\r\n仍要替换现有号码库吗？")
-                                   .arg(outcome->rowsAfter)
-                                   .arg(outcome->rowsBefore);
+                                   .arg(Count(outcome->rowsAfter), Count(outcome->rowsBefore));
       if (MessageBoxes::Ask(&window_, question, QStringLiteral("提示")))
         return Run(outcome->sources, outcome->target, true);
       emit importEnded(false);

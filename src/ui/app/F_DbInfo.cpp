@@ -16,7 +16,11 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include "ui/frame/CountText.h"
+#include "ui/frame/ErrorGuard.h"
+#include "ui/frame/UserError.h"
 #include "core/lookup/DBPkg.h"
+#include "core/lookup/LocationDatabase.h"
 #include "core/locdata/DbInfo.h"
 
 namespace phoneloc::ui {
@@ -127,7 +131,10 @@ TfrmF_DbInfo::TfrmF_DbInfo(QWidget* owner, const std::filesystem::path& appDir,
     Show(phoneloc::ReadDatabaseInfo(database));
   } catch (const std::exception& e) {
     Show(phoneloc::DatabaseInfo{});
-    lblDbRows->setText(QStringLiteral("无法读取号码库：") + QString::fromUtf8(e.what()));
+    LogHandlerError(database.string() + ": " + e.what());
+    lblDbRows->setText(
+        QStringLiteral("无法读取号码库：") +
+        QString::fromStdString(UserErrorText(e, std::string(phoneloc::kDatabaseDamaged) + "。" + kDetailInLog)));
     lblDbMissing->clear();
   }
   ApplyColors();
@@ -135,18 +142,22 @@ TfrmF_DbInfo::TfrmF_DbInfo(QWidget* owner, const std::filesystem::path& appDir,
 }
 
 void TfrmF_DbInfo::Show(const phoneloc::DatabaseInfo& info) {
-  QString rows = QStringLiteral("行数：%1").arg(info.rows);
-  if (info.otherKeys) rows += QStringLiteral("（其中%1行不在1300000-1999999之内）").arg(info.otherKeys);
+  QString rows = QStringLiteral("行数：%1").arg(Count(info.rows));
+  if (info.otherKeys) rows += QStringLiteral("（其中%1行不在1300000-1999999之内）").arg(Count(info.otherKeys));
   lblDbRows->setText(rows);
   lblDbDate->setText(QStringLiteral("数据日期：") + (info.hasDate ? Utf8(info.date) : QStringLiteral("（无）")));
 
   const QStringList empty = SegmentsWhere(info, [](std::uint32_t n) { return n == 0; });
   const QStringList partial =
       SegmentsWhere(info, [](std::uint32_t n) { return n > 0 && n < phoneloc::kPrefixesPerSegment; });
-  QString gaps = empty.isEmpty() ? QStringLiteral("130至199的每个号段都有数据。")
-                                 : QStringLiteral("没有数据的号段（%1个）：%2").arg(empty.size()).arg(empty.join(QStringLiteral("、")));
+  QString gaps =
+      empty.isEmpty()
+          ? QStringLiteral("130至199的每个号段都有数据。")
+          : QStringLiteral("没有数据的号段（%1个）：%2").arg(Count(empty.size())).arg(empty.join(QStringLiteral("、")));
   if (!partial.isEmpty())
-    gaps += QStringLiteral("\n部分覆盖的号段（%1个）：%2").arg(partial.size()).arg(partial.join(QStringLiteral("、")));
+    gaps += QStringLiteral("\n部分覆盖的号段（%1个）：%2")
+                .arg(Count(partial.size()))
+                .arg(partial.join(QStringLiteral("、")));
   lblDbMissing->setText(gaps);
 
   tblDbCardTypes->setRowCount(static_cast<int>(info.cardTypes.size()));
@@ -154,7 +165,7 @@ void TfrmF_DbInfo::Show(const phoneloc::DatabaseInfo& info) {
     const auto& [name, count] = info.cardTypes[i];
     const int r = static_cast<int>(i);
     tblDbCardTypes->setItem(r, 0, Cell(name.empty() ? QStringLiteral("（空）") : Utf8(name), false));
-    tblDbCardTypes->setItem(r, 1, Cell(QString::number(count), true));
+    tblDbCardTypes->setItem(r, 1, Cell(Count(count), true));
   }
 
   chart_->removeAllSeries();
@@ -198,8 +209,7 @@ void TfrmF_DbInfo::Show(const phoneloc::DatabaseInfo& info) {
     const std::uint32_t n = counts[static_cast<std::size_t>(index)];
     QToolTip::showText(QCursor::pos(), QStringLiteral("%1号段：%2 / %3（%4%）")
                                            .arg(phoneloc::kFirstSegment + index)
-                                           .arg(n)
-                                           .arg(phoneloc::kPrefixesPerSegment)
+                                           .arg(Count(n), Count(phoneloc::kPrefixesPerSegment))
                                            .arg(Percent(n), 0, 'f', 1));
   });
 }

@@ -13,6 +13,7 @@
 
 #include "ui/app/DbUpdate.h"
 #include "ui/frame/BalloonTip.h"
+#include "ui/frame/CountText.h"
 #include "core/base/Config.h"
 #include "ui/frame/ErrorGuard.h"
 #include "ui/frame/FileDialogs.h"
@@ -430,14 +431,18 @@ void TfrmF_Main::btnExportClick() {
   if (exportGrid) exportGrid(*this, kExportPrefix + inputBaseName_);
 }
 
-void TfrmF_Main::btnDelSameClick() {
+void TfrmF_Main::btnDelSameClick() { Deduplicate(phoneloc::DedupBy::Text); }
+
+void TfrmF_Main::btnDedupNumberClick() { Deduplicate(phoneloc::DedupBy::Number); }
+
+void TfrmF_Main::Deduplicate(phoneloc::DedupBy by) {
   if (IsRunning()) return;
   running_ = true;
   struct Done {
     bool& flag;
     ~Done() { flag = false; }
   } done{running_};
-  phoneloc::DeduplicateNumbers(dxmData, *this, &history_);
+  phoneloc::DeduplicateNumbers(dxmData, *this, &history_, by);
 }
 
 void TfrmF_Main::ShowModalByName(const std::string& className) {
@@ -483,7 +488,7 @@ void TfrmF_Main::btnRelookupClick() {
   if (!phoneloc::LookedUpElsewhere(dxmData, core_.SharedLocations())) return;
   std::size_t changed = 0;
   ChangeTableInPlace([&] { changed = phoneloc::RelookupRows(dxmData, core_.SharedLocations(), history_); });
-  reporter_.ShowInfoBox("已用新号码库重新查询，共有" + std::to_string(changed) + "行的结果有变化。", "提示");
+  reporter_.ShowInfoBox("已用新号码库重新查询，共有" + phoneloc::GroupedCount(changed) + "行的结果有变化。", "提示");
 }
 
 void TfrmF_Main::UpdateHistoryButtons() {
@@ -515,8 +520,8 @@ void TfrmF_Main::UpdateStatistics() {
 void TfrmF_Main::UpdateShownRows() {
   const ResultTableModel* model = cxgrdData->Model();
   lblRows->setText(model->IsFiltered()
-                       ? QStringLiteral("显示 %1 / %2 行").arg(model->rowCount()).arg(model->TotalRows())
-                       : QStringLiteral("共 %1 行").arg(model->TotalRows()));
+                       ? QStringLiteral("显示 %1 / %2 行").arg(Count(model->rowCount()), Count(model->TotalRows()))
+                       : QStringLiteral("共 %1 行").arg(Count(model->TotalRows())));
   lblRows->show();
 }
 

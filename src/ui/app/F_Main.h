@@ -15,6 +15,7 @@
 #include "core/lookup/BatchRun.h"
 #include "core/lookup/AppCore.h"
 #include "core/lookup/ResultTable.h"
+#include "core/results/Dedup.h"
 #include "core/results/ResultHistory.h"
 
 class QAction;
@@ -110,6 +111,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void btnSelFileClick();
   void btnExportClick();
   void btnDelSameClick();
+  void btnDedupNumberClick();
   void btnSetClick();
   void btnAboutClick();
   void btnUpdateClick();
@@ -173,6 +175,8 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   void StepHistory(bool forward);
   // Runs a change of the table's rows in place with the grid suspended.
   void ChangeTableInPlace(const std::function<void()>& change);
+  // Either de-duplication, as a step that undo takes back.
+  void Deduplicate(phoneloc::DedupBy by);
   // Undo, redo and relookup are enabled when they have something to do.
   void UpdateHistoryButtons();
   void SetUpdateCheckBusy(bool busy);
@@ -219,6 +223,7 @@ class TfrmF_Main : public TfrmF_BaseFormStyle, public phoneloc::BatchHost {
   QToolButton* btnSelFile = nullptr;
   QToolButton* btnExport = nullptr;
   QToolButton* btnDelSame = nullptr;
+  QToolButton* btnDedupNumber = nullptr;
   QToolButton* btnSet = nullptr;
   QToolButton* btnUpdate = nullptr;
   QToolButton* btnDaiCha = nullptr;

@@ -154,6 +154,7 @@ void TfrmF_Main::BuildUi() {
   Bind(btnSelFile, &QToolButton::clicked, &TfrmF_Main::btnSelFileClick);
   Bind(btnExport, &QToolButton::clicked, &TfrmF_Main::btnExportClick);
   Bind(btnDelSame, &QToolButton::clicked, &TfrmF_Main::btnDelSameClick);
+  Bind(btnDedupNumber, &QToolButton::clicked, &TfrmF_Main::btnDedupNumberClick);
   Bind(btnSet, &QToolButton::clicked, &TfrmF_Main::btnSetClick);
   Bind(btnUpdate, &QToolButton::clicked, &TfrmF_Main::btnUpdateClick);
   Bind(btnDaiCha, &QToolButton::clicked, &TfrmF_Main::btnDaiChaClick);
@@ -220,6 +221,11 @@ void TfrmF_Main::BuildRibbon() {
                                    QStringLiteral("导出数据(E)"), AppIcon(QStringLiteral("export")));
   btnDelSame = bar2->AddLargeButton(QStringLiteral("btnDelSame"), QStringLiteral("号码去重(&Q)"),
                                     QStringLiteral("号码去重(Q)"), AppIcon(QStringLiteral("dedup")));
+  // The same number written with blanks, dashes or +86 is still one number.
+  btnDedupNumber =
+      bar2->AddLargeButton(QStringLiteral("btnDedupNumber"), QStringLiteral("按号码去重(&N)"),
+                           QStringLiteral("按号码去重(N)：忽略空格、横线和+86、0086等前缀，同一号码只保留第一行"),
+                           AppIcon(QStringLiteral("dedup-number")));
   btnUndo = bar2->AddLargeButton(QStringLiteral("btnUndo"), QStringLiteral("撤销"),
                                  QStringLiteral("撤销去重、删除或重新查询 (Ctrl+Z)"), AppIcon(QStringLiteral("undo")));
   btnRedo = bar2->AddLargeButton(QStringLiteral("btnRedo"), QStringLiteral("重做"),

@@ -4,11 +4,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
+#include "ui/frame/CountText.h"
 #include "core/base/Text.h"
 
 namespace phoneloc::ui {
@@ -64,8 +64,7 @@ void BigTextView::paintEvent(QPaintEvent*) {
   p.drawLine(banner.bottomLeft(), banner.bottomRight());
   p.setPen(QColor(0x5c, 0x48, 0x00));
   p.drawText(banner.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-             QStringLiteral("共 %1 行，内容较多，仅供查看。右键菜单可复制或清空。")
-                 .arg(QLocale(QLocale::Chinese, QLocale::China).toString(static_cast<qlonglong>(lines_.size()))));
+             QStringLiteral("共 %1 行，内容较多，仅供查看。右键菜单可复制或清空。").arg(Count(lines_.size())));
 
   const int lh = LineHeight();
   const int x = 4 - horizontalScrollBar()->value();

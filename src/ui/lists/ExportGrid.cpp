@@ -7,9 +7,11 @@
 #include <system_error>
 
 #include "core/base/ErrorLog.h"
+#include "ui/frame/CountText.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
 #include "ui/frame/Shell.h"
+#include "ui/frame/UserError.h"
 #include "ui/lists/GridExportSource.h"
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/ResultGridView.h"
@@ -49,7 +51,7 @@ std::string FailureReason(const std::exception& e) {
       default: break;
     }
   }
-  return e.what();
+  return UserErrorText(e);
 }
 
 void LogQuietly(const std::filesystem::path& appDir, const std::string& message) {
@@ -66,7 +68,7 @@ QString NameList(const std::vector<std::string>& names) {
   QStringList shown;
   for (std::size_t i = 0; i < names.size() && i < kShown; ++i) shown << QString::fromStdString(names[i]);
   QString text = shown.join(QStringLiteral("、"));
-  if (names.size() > kShown) text += QStringLiteral(" 等 %1 个").arg(names.size());
+  if (names.size() > kShown) text += QStringLiteral(" 等 %1 个").arg(Count(names.size()));
   return text;
 }
 
@@ -186,7 +188,7 @@ void ExportInGroups(const ResultGridView& grid, const phoneloc::ResultTable& tab
     const QString text =
         workbook
             ? QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(QString::fromStdString(target.file.filename().string()))
-            : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(existing);
+            : QStringLiteral("分组导出的文件中有 %1 个已存在。\r\n要替换它们吗？").arg(Count(existing));
     if (!MessageBoxes::Ask(job.owner, text, QString::fromUtf8(kReplaceCaption)))
       return job.done(ExportOutcome::NotWritten);
   }
@@ -204,12 +206,12 @@ void ExportInGroups(const ResultGridView& grid, const phoneloc::ResultTable& tab
         Written w;
         if (workbook) {
           w.files = {target.file};
-          w.text = QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(groups->size()) +
+          w.text = QStringLiteral("恭喜，资料导出成功！共%1组，每组一个工作表。").arg(Count(groups->size())) +
                    QStringLiteral("\r\n工作表：") + NameList(phoneloc::GroupSheetNames(*groups, target.format));
         } else {
           w.files = *writtenFiles;
           w.text =
-              QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(groups->size()).arg(w.files.size()) +
+              QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(Count(groups->size()), Count(w.files.size())) +
               QStringLiteral("\r\n文件：") + NameList(FileNames(w.files));
         }
         w.text += filtered;
@@ -220,7 +222,7 @@ void ExportInGroups(const ResultGridView& grid, const phoneloc::ResultTable& tab
 }  // namespace
 
 QString FilteredExportText(std::size_t written, std::size_t total) {
-  return QStringLiteral("已导出筛选后的 %1 / %2 行").arg(written).arg(total);
+  return QStringLiteral("已导出筛选后的 %1 / %2 行").arg(Count(written), Count(total));
 }
 
 void SetExportStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }
@@ -268,7 +270,7 @@ void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::Resu
     // A workbook too long for one sheet goes on over several: the box says
     // where the rows are.
     if (const auto sheets = phoneloc::ExportSheetNames(source->RowCount(), target.format); sheets.size() > 1)
-      written.text += QStringLiteral("\r\n数据分在 %1 个工作表中：").arg(sheets.size()) + NameList(sheets);
+      written.text += QStringLiteral("\r\n数据分在 %1 个工作表中：").arg(Count(sheets.size())) + NameList(sheets);
     RunExport(
         run, job,
         [source, target](JobControl& control) {

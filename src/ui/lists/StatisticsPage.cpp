@@ -11,6 +11,7 @@
 #include <QHorizontalBarSeries>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QTableWidget>
 #include <QTimer>
 #include <QValueAxis>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/frame/CountText.h"
 #include "core/results/RowFilter.h"
 
 namespace phoneloc::ui {
@@ -142,12 +144,16 @@ StatisticsPage::Section StatisticsPage::MakeSection(const QString& title, const 
   s.chart->setMargins(QMargins(4, 4, 12, 4));
   s.chart->setBackgroundRoundness(0);
   s.chart->setAnimationOptions(QChart::NoAnimation);
+  // The chart writes its own numbers and takes no text for them: its
+  // locale groups the digits as the counts of the tables beside it do.
+  s.chart->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+  s.chart->setLocalizeNumbers(true);
   s.names = new QBarCategoryAxis(s.chart);
   // Names are short; a cut one ("广...") says nothing.
   s.names->setTruncateLabels(false);
   s.names->setTitleVisible(false);
   s.counts = new QValueAxis(s.chart);
-  s.counts->setLabelFormat(QStringLiteral("%d"));
+  s.counts->setLabelFormat(QStringLiteral("%.0f"));
   s.counts->setTickCount(6);
   s.counts->setTitleVisible(false);
   s.chart->addAxis(s.names, Qt::AlignLeft);
@@ -207,7 +213,7 @@ void StatisticsPage::FillSummary() {
   tblSummary->setRowCount(static_cast<int>(std::size(rows)));
   for (int r = 0; r < static_cast<int>(std::size(rows)); ++r) {
     tblSummary->setItem(r, 0, Cell(rows[r].first, false));
-    tblSummary->setItem(r, 1, Cell(QString::number(rows[r].second), true));
+    tblSummary->setItem(r, 1, Cell(Count(rows[r].second), true));
     tblSummary->setItem(r, 2, Cell(Share(rows[r].second, stats_.Rows), true));
   }
 }
@@ -225,7 +231,7 @@ void StatisticsPage::FillChecks() {
   for (int r = 0; r < static_cast<int>(stats_.Checks.size()); ++r) {
     const phoneloc::ValueCount& v = stats_.Checks[static_cast<std::size_t>(r)];
     tblCheck->setItem(r, 0, Cell(Utf8(v.Value), false));
-    tblCheck->setItem(r, 1, Cell(QString::number(v.Count), true));
+    tblCheck->setItem(r, 1, Cell(Count(v.Count), true));
     tblCheck->setItem(r, 2, Cell(Share(v.Count, stats_.Rows), true));
   }
   fillingChecks_ = false;
@@ -253,7 +259,7 @@ void StatisticsPage::Fill(Section& s, const std::vector<phoneloc::ValueCount>& l
     s.values.push_back(Utf8(list[i].Value));
     const int r = static_cast<int>(i);
     s.table->setItem(r, 0, Cell(Caption(list[i].Value), false));
-    s.table->setItem(r, 1, Cell(QString::number(list[i].Count), true));
+    s.table->setItem(r, 1, Cell(Count(list[i].Count), true));
     s.table->setItem(r, 2, Cell(Share(list[i].Count, total), true));
   }
   s.table->disconnect(this);

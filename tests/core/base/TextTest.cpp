@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "core/base/Func.h"
 
 namespace phoneloc {
@@ -34,6 +37,26 @@ TEST(TextTest, CutNeverSplitsACharacter) {
       {"手", 1, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CutPositions(c.text, c.max), c.want) << c.text << " " << c.max;
+}
+
+TEST(TextTest, GroupedCountPutsACommaBetweenGroupsOfThree) {
+  const struct {
+    std::int64_t n;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {12345, "12,345"},
+      {999999, "999,999"},
+      {1000000, "1,000,000"},
+      {-1234, "-1,234"},
+      {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GroupedCount(c.n), c.text) << c.n;
+  EXPECT_EQ(GroupedCount(std::numeric_limits<std::uint64_t>::max()), "18,446,744,073,709,551,615");
+  EXPECT_EQ(GroupedCount(std::size_t{100000}), "100,000");
+  EXPECT_EQ(GroupedCount(65536), "65,536");
 }
 
 TEST(TextTest, SplitLinesOnCrLfAndCrLf) {

@@ -461,6 +461,31 @@ TEST(TxtExportTest, ControlCharactersBecomeBlanksSoRowsStayOnOneLine) {
 
 // ---------------------------------------------------------------- sheets
 
+// A sheet wider than the format allows is refused in the user's words,
+// naming the format that takes it, and no file is left.
+TEST(XlsExportTest, TooManyColumnsAreRefusedInChinese) {
+  test::TempDir dir;
+  const struct {
+    ExportFormat format;
+    std::size_t columns;
+    const char* says;
+  } cases[] = {
+      {ExportFormat::Xls, 257, "工作表最多256列，请导出为EXCEL 2007文件(.xlsx)"},
+      {ExportFormat::Xlsx, 16385, "工作表最多16,384列"},
+  };
+  for (const auto& c : cases) {
+    const GeneratedSource wide(Row(c.columns, "列"), 1, [](std::size_t, std::size_t) { return std::string("x"); });
+    const std::filesystem::path file = dir / ExportFileName("wide", c.format).string();
+    try {
+      ExportTo(wide, file, c.format);
+      ADD_FAILURE() << c.says << ": written";
+    } catch (const ExportRefused& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << c.says;
+  }
+}
+
 TEST(XlsExportTest, RowsPastOneSheetContinueOnTheNextWithCaptions) {
   // Distinct long texts make a shared string table of several MB, so it
   // spans many CONTINUE records, and a file whose FAT needs more than the

@@ -496,6 +496,42 @@ TEST(LocationCsvTest, MalformedFilesNameTheFileAndTheLine) {
   }
 }
 
+// The window shows the user's text of an ImportError: the same file and
+// place, said in Chinese, with no English word of the log's text.
+TEST(ImportErrorTest, UserTextNamesTheFileAndThePlaceInChinese) {
+  const Dat base = SampleDat();
+  std::string cutIndex = base.bytes;
+  cutIndex.resize(cutIndex.size() - 4);
+  const struct {
+    const char* what;
+    std::function<void()> parse;
+    std::string user;
+  } cases[] = {
+      {"truncated header", [] { ParsePhoneDat("22100", "bad.dat"); },
+       "文件“bad.dat”第 5 字节处：文件不完整，只有 5 字节，文件头就需要 8 字节"},
+      {"cut inside the index", [&] { ParsePhoneDat(cutIndex, "cut.dat"); },
+       "文件“cut.dat”第 " + std::to_string(base.EntryAt(3)) +
+           " 字节处：文件在一个索引条目中间被截断（只有 9 字节中的 5 字节）"},
+      {"bad NUM", [] { ParseLocationCsv("NUM,CITY\n1380013,a\n138001,b\n", "bad.csv"); },
+       "文件“bad.csv”第 3 行：NUM 列的“138001”不是七位号段"},
+      {"no NUM column", [] { ParseLocationCsv("CITY,AREA\n", "bad.csv"); },
+       "文件“bad.csv”第 1 行：标题行中没有 NUM 列"},
+      {"open quote", [] { ParseLocationCsv("NUM,CITY\n1380013,\"a\n", "q.csv"); },
+       "文件“q.csv”第 2 行：引号括起的内容没有结束引号"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.parse();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const ImportError& e) {
+      EXPECT_EQ(e.UserText(), c.user) << c.what;
+      const std::string detail = e.what();
+      EXPECT_TRUE(detail.find(": byte ") != std::string::npos || detail.find(": line ") != std::string::npos)
+          << c.what << ": the log keeps its English: " << detail;
+    }
+  }
+}
+
 TEST(LocationCsvTest, FormattedTableReadsBackUnchanged) {
   std::vector<LocationRow> rows = {
       {"1300000", "", "", "", "", ""},
@@ -772,6 +808,12 @@ TEST(ImportTest, SourcesThatGiveNoRowFailAndLeaveTheDatabase) {
     const std::string msg = ErrorOf([&] { ImportLocationData(paths, dir / "Data.mdb", std::nullopt); });
     for (const auto& name : c) EXPECT_NE(msg.find((dir / name).string()), std::string::npos) << msg;
     EXPECT_NE(msg.find("nothing to import"), std::string::npos) << msg;
+    try {
+      ImportLocationData(paths, dir / "Data.mdb", std::nullopt);
+    } catch (const ImportError& e) {
+      for (const auto& name : c) EXPECT_NE(e.UserText().find("文件“" + (dir / name).string() + "”"), std::string::npos);
+      EXPECT_NE(e.UserText().find("没有可导入的号码段"), std::string::npos) << e.UserText();
+    }
     EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
     EXPECT_EQ(test::ReadFile(dir / "Data.mdb"), before) << c[0];
     EXPECT_EQ(Listing(dir.path()), listing) << c[0];

@@ -139,6 +139,8 @@ TEST_F(LocationDatabaseTest, ADamagedOwnDatabaseGivesTheReasonAndTheWayBack) {
     EXPECT_NE(box.find(own.string() + "：" + c.reason), std::string::npos) << box;
     EXPECT_NE(box.find(kRemoveOwnDatabase), std::string::npos) << box;
     EXPECT_FALSE(core.DBErrorText().empty());
+    // SQLite's English goes to the log, not to the box.
+    EXPECT_EQ(box.find(core.DBErrorText()), std::string::npos) << box;
     const std::string log = ReadFile(folders.state / "ErrorLog.txt");
     EXPECT_NE(log.find(core.DBErrorText()), std::string::npos) << log;
     EXPECT_NE(log.find(own.string()), std::string::npos) << log;
