@@ -371,7 +371,8 @@ void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName
       w.UpdateHistoryButtons();
     }
   } done{*this};
-  const phoneloc::BatchOutcome outcome = phoneloc::RunBatch(core_, dxmData, *this, path);
+  const phoneloc::BatchOutcome outcome =
+      phoneloc::RunBatch(core_, dxmData, *this, path, phoneloc::OtherFiles::ByContent);
   done.kept = outcome != phoneloc::BatchOutcome::Done;
   if (outcome == phoneloc::BatchOutcome::Done) {
     inputBaseName_ = baseName;

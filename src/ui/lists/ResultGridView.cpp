@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWidgetAction>
@@ -95,6 +96,8 @@ void ResultGridView::BindColumns() {
     h->resizeSection(c, fields[static_cast<std::size_t>(c)].DisplayWidth);
   }
   h->setSortIndicator(-1, Qt::AscendingOrder);
+  // The rows come later: the widths follow them once they are in.
+  fitPending_ = true;
 }
 
 void ResultGridView::SuspendUpdates() { model_->Suspend(); }
@@ -102,6 +105,31 @@ void ResultGridView::SuspendUpdates() { model_->Suspend(); }
 void ResultGridView::ResumeUpdates() {
   model_->Resume();
   indicator_->FitWidth();
+  if (fitPending_) FitColumnsToContent();
+}
+
+void ResultGridView::FitColumnsToContent() {
+  fitPending_ = false;
+  ensurePolished();
+  QHeaderView* h = horizontalHeader();
+  const int rows = std::min(model_->rowCount(), kFitSampleRows);
+  // Room for 40 digits: a column of long texts stays within the window,
+  // and its cells show the whole text as their tip.
+  const int cap = fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0')));
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    // What the skin's style gives a cell around its text (margins, the
+    // grid line) is in the delegate's size, measured in the grid's font.
+    int width = 0;
+    for (int r = 0; r < rows; ++r) {
+      const QModelIndex index = model_->index(r, c);
+      width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (showGrid()) ++width;
+    width = std::min(width, cap);
+    h->resizeSection(c, std::max(width, h->sectionSizeHint(c)));
+  }
 }
 
 void ResultGridView::ShowFirstRow() {

@@ -146,9 +146,8 @@ TEST(CsvReaderTest, TextIsATableWhenItsFirstRecordHasColumns) {
     const char* text;
     bool table;
   } cases[] = {
-      {"手机\n13800138000\n", true},     {"姓名,手机\n王,1\n", true},   {"a\tb\n", true},
-      {"a;b\n", true},                   {"13800138000\n13912345678\n", false},
-      {"\"a,b\"\n", false},              {"手机号码\n138\n", false},    {"", false},
+      {"手机\n13800138000\n", true},         {"姓名,手机\n王,1\n", true}, {"a\tb\n", true},           {"a;b\n", true},
+      {"13800138000\n13912345678\n", false}, {"\"a,b\"\n", false},        {"手机号码\n138\n", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(LooksLikeCsvTable(c.text), c.table) << c.text;
 }
