@@ -1,5 +1,6 @@
 #include "core/workbook/CsvReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -63,6 +64,12 @@ bool LooksLikeCsvTable(std::string_view utf8) {
 SheetData ReadCsvText(std::string_view text) {
   const char sep = CsvSeparator(text);
   SheetBuilder sheet;
+  // Room for the cells at once: a table of a million rows would otherwise
+  // be copied as its cells grow, some twenty times. Every record is taken
+  // to have the columns of the first; a cell takes at least two bytes.
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const std::size_t columns = CountOutsideQuotes(FirstRecord(text), sep) + 1;
+  sheet.Reserve(std::min(lines * columns, text.size() / 2 + 1));
   std::string unquoted;  // a quoted field's text, its doubled quotes undone
   std::uint32_t row = 1, col = 1;
   const char* p = text.data();
