@@ -126,8 +126,8 @@ void ResultGridView::FitColumnsToContent() {
       const QModelIndex index = model_->index(r, c);
       width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
     }
-    if (showGrid()) ++width;
-    width = std::min(width, cap);
+    // A few pixels more, so that the text does not touch the grid line.
+    width = std::min(width + (showGrid() ? 1 : 0) + kFitSpare, cap);
     h->resizeSection(c, std::max(width, h->sectionSizeHint(c)));
   }
 }

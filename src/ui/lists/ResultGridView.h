@@ -39,6 +39,7 @@ class ResultGridView : public QTableView {
   // kFitSampleRows cells (a number is always shown whole), up to a cap.
   void FitColumnsToContent();
   static constexpr int kFitSampleRows = 500;
+  static constexpr int kFitSpare = 4;
   // Focuses and shows the first row.
   void ShowFirstRow();
   // Sorts as a header click would (column -1: the table's order).
