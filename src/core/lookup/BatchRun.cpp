@@ -91,9 +91,15 @@ std::string Summary(std::size_t rows, const char* suffix) {
 }
 
 // A file's bytes, or nothing when it cannot be read (reported then).
-std::optional<std::string> ReadListBytes(AppCore& core, BatchHost& host, std::string_view path) {
+// longStep: read as a long step of the host (a file picked among all files
+// may be a big one of another kind, and the window stays drawn meanwhile).
+std::optional<std::string> ReadListBytes(AppCore& core, BatchHost& host, std::string_view path,
+                                         bool longStep = false) {
   try {
-    std::string bytes = ReadInputFile(std::string(path), kMaxTextBytes);
+    std::string bytes;
+    auto read = [&] { bytes = ReadInputFile(std::string(path), kMaxTextBytes); };
+    if (longStep) host.RunLongStep(read);
+    else read();
     if (bytes.empty()) {
       ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
       return std::nullopt;
@@ -231,7 +237,7 @@ BatchOutcome ListFile(AppCore& core, ResultTable& table, BatchHost& host, std::s
 // signature, else text, a table when its first line has columns, else a
 // list. What is none of these is said so, never passed over in silence.
 BatchOutcome ByContent(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
-  std::optional<std::string> bytes = ReadListBytes(core, host, path);
+  std::optional<std::string> bytes = ReadListBytes(core, host, path, true);
   if (!bytes) return BatchOutcome::ReadFailed;
   switch (KindOfContent(*bytes)) {
     case ContentKind::Xlsx: return WorkbookBranch(core, table, host, path, [&] { return ReadXlsxBytes(*bytes); });
