@@ -93,8 +93,7 @@ std::string Summary(std::size_t rows, const char* suffix) {
 // A file's bytes, or nothing when it cannot be read (reported then).
 // longStep: read as a long step of the host (a file picked among all files
 // may be a big one of another kind, and the window stays drawn meanwhile).
-std::optional<std::string> ReadListBytes(AppCore& core, BatchHost& host, std::string_view path,
-                                         bool longStep = false) {
+std::optional<std::string> ReadListBytes(AppCore& core, BatchHost& host, std::string_view path, bool longStep = false) {
   try {
     std::string bytes;
     auto read = [&] { bytes = ReadInputFile(std::string(path), kMaxTextBytes); };
