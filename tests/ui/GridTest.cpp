@@ -108,6 +108,21 @@ class GridTest : public QObject {
     CloseMainWindow(w);
   }
 
+  // Numbers written longer further down a long list are measured too.
+  void columnWidthFollowsRowsFurtherDown() {
+    QString memo;
+    for (int r = 0; r < 3000; ++r)
+      memo += r >= 2000 && r < 2100 ? QStringLiteral("+86 138 0013 8000\n") : QStringLiteral("13800138000\n");
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, memo);
+    ResultGridView* g = w->Grid();
+    QCOMPARE(g->Model()->rowCount(), 3000);
+    QVERIFY(g->horizontalHeader()->sectionSize(0) >
+            g->fontMetrics().horizontalAdvance(QStringLiteral("+86 138 0013 8000")));
+    CloseMainWindow(w);
+  }
+
   void rowNumbersAndSelectedRowsInBoldRed() {
     AppFolder folder;
     auto w = OpenMainWindow(folder);

@@ -112,7 +112,15 @@ void ResultGridView::FitColumnsToContent() {
   fitPending_ = false;
   ensurePolished();
   QHeaderView* h = horizontalHeader();
-  const int rows = std::min(model_->rowCount(), kFitSampleRows);
+  // The first rows, and rows spread over the rest: a list whose numbers
+  // are written differently further down is measured there too.
+  std::vector<int> sample;
+  const int rows = model_->rowCount();
+  for (int r = 0; r < std::min(rows, kFitSampleRows); ++r) sample.push_back(r);
+  if (rows > kFitSampleRows) {
+    const int step = std::max(1, (rows - kFitSampleRows) / kFitSpreadRows);
+    for (int r = kFitSampleRows; r < rows; r += step) sample.push_back(r);
+  }
   // Room for 40 digits: a column of long texts stays within the window,
   // and its cells show the whole text as their tip.
   const int cap = fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0')));
@@ -122,7 +130,7 @@ void ResultGridView::FitColumnsToContent() {
     // What the skin's style gives a cell around its text (margins, the
     // grid line) is in the delegate's size, measured in the grid's font.
     int width = 0;
-    for (int r = 0; r < rows; ++r) {
+    for (int r : sample) {
       const QModelIndex index = model_->index(r, c);
       width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
     }

@@ -36,9 +36,11 @@ class ResultGridView : public QTableView {
   void SuspendUpdates();
   void ResumeUpdates();
   // Every column as wide as its caption and the widest of its first
-  // kFitSampleRows cells (a number is always shown whole), up to a cap.
+  // kFitSampleRows cells and of kFitSpreadRows more spread over the rest (a
+  // number is always shown whole), up to a cap.
   void FitColumnsToContent();
   static constexpr int kFitSampleRows = 500;
+  static constexpr int kFitSpreadRows = 100;
   static constexpr int kFitSpare = 4;
   // Focuses and shows the first row.
   void ShowFirstRow();
