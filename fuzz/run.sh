@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and runs them one after the other.
 # Usage: fuzz/run.sh [SECONDS_EACH] [TARGET...]
 #   SECONDS_EACH  how long each target runs (default 60)
-#   TARGET        text xlsx xls ini lookup version ticker phonedat csv snapshot (default all)
+#   TARGET        text xlsx xls ini lookup version ticker phonedat csv csvtable snapshot (default all)
 # The seed corpus in fuzz/corpus/<target> is only read; what the fuzzer
 # learns goes to $PHONELOC_FUZZ_OUT/<target>/corpus, crashes and their
 # inputs to $PHONELOC_FUZZ_OUT/<target>/ (default /tmp/phoneloc-fuzz).
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(text xlsx xls ini lookup version ticker phonedat csv snapshot)
+[ ${#targets[@]} -eq 0 ] && targets=(text xlsx xls ini lookup version ticker phonedat csv csvtable snapshot)
 out=${PHONELOC_FUZZ_OUT:-/tmp/phoneloc-fuzz}
 build=${PHONELOC_FUZZ_BUILD:-build-fuzz}
 

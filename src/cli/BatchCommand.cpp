@@ -181,7 +181,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   ResultTable table;
   switch (RunBatch(*core, table, host, file)) {
     case BatchOutcome::Unsupported:
-      io.err << "phoneloc-cli: unsupported file type: " << file << " (use .txt, .xls or .xlsx)\n";
+      io.err << "phoneloc-cli: unsupported file type: " << file << " (use .txt, .csv, .xls or .xlsx)\n";
       return 1;
     case BatchOutcome::ReadFailed:
     case BatchOutcome::Stopped:  // its host never stops a run

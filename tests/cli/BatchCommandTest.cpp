@@ -56,6 +56,30 @@ TEST_F(BatchCommandTest, ColumnOptionNamesTheNumbersWhenNoneIsHeaded手机) {
   }
 }
 
+// A CSV table is read like a workbook: its header row is the captions, the
+// numbers under "手机" (or --column) are looked up, the rest is copied.
+TEST_F(BatchCommandTest, CsvTableToATable) {
+  test::WriteFile(
+      dir_ / "list.csv",
+      "\xEF\xBB\xBF序号,手机,地址\r\n1,13800138000,\"北京,\"\"朝阳\"\"\"\r\n2,0519-88888888,\"常州\r\n新北\"\r\n");
+  Result r = Run({"batch", (dir_ / "list.csv").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "序号\t手机\t地址\t归属地省份\t归属地城市\n"
+            "1\t13800138000\t北京,\"朝阳\"\t北京\t北京\n"
+            "2\t0519-88888888\t常州  新北\t江苏\t常州\n");
+  EXPECT_EQ(r.err, "提示: " + texts::WorkbookDone(2) + "\n");
+
+  test::WriteFile(dir_ / "book.csv", Utf8ToGbk("姓名;电话\n王;13800138000\n"));
+  Result named = Run({"batch", "--column", "电话", (dir_ / "book.csv").string()});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_EQ(named.out, "姓名\t电话\t归属地省份\t归属地城市\n王\t13800138000\t北京\t北京\n");
+
+  Result missing = Run({"batch", (dir_ / "none.csv").string()});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.err.find("文件不存在"), std::string::npos) << missing.err;
+}
+
 // A list saved without an extension is read like a .txt list: its rows
 // reach the output file instead of an empty table.
 TEST_F(BatchCommandTest, FileWithoutExtensionIsReadAsAList) {
@@ -92,9 +116,12 @@ TEST_F(BatchCommandTest, ColumnsFollowTheFlagsOrTheSettings) {
 }
 
 TEST_F(BatchCommandTest, ExitCodes) {
-  Result unsupported = Run({"batch", (dir_ / "list.csv").string()});
+  test::WriteFile(dir_ / "list.doc", "13800138000\n");
+  Result unsupported = Run({"batch", (dir_ / "list.doc").string()});
   EXPECT_EQ(unsupported.code, 1);
-  EXPECT_NE(unsupported.err.find("list.csv"), std::string::npos);
+  EXPECT_NE(unsupported.err.find("list.doc"), std::string::npos);
+  EXPECT_NE(unsupported.err.find(".csv"), std::string::npos) << unsupported.err;
+  EXPECT_EQ(unsupported.out, "");
 
   Result missing = Run({"batch", (dir_ / "none.xlsx").string()});
   EXPECT_EQ(missing.code, 2);

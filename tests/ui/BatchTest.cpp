@@ -13,6 +13,7 @@
 #include "UiTests.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "core/base/Codec.h"
 #include "core/export/Export.h"
 #include "ui/lists/InputMemo.h"
 #include "ui/lists/ResultGridView.h"
@@ -26,6 +27,14 @@ QString Cell(TfrmF_Main& w, int row, int column) {
   auto* m = w.Grid()->Model();
   return m->data(m->index(row, column), Qt::DisplayRole).toString();
 }
+
+// A workbook of one number under 手机.
+struct OneNumber : phoneloc::ExportSource {
+  std::size_t ColumnCount() const override { return 1; }
+  std::string_view Caption(std::size_t) const override { return "手机"; }
+  std::size_t RowCount() const override { return 1; }
+  std::string_view Cell(std::size_t, std::size_t) const override { return "13800138000"; }
+};
 
 void Drop(ResultGridView* grid, const QList<QUrl>& urls) {
   QMimeData mime;
@@ -94,8 +103,11 @@ class BatchTest : public QObject {
     QCOMPARE(Cell(*w, 0, 2), QStringLiteral("北京"));
     QCOMPARE(Cell(*w, 0, 3), QStringLiteral("010"));
     QCOMPARE(Cell(*w, 1, 4), QStringLiteral("固话号码"));
-    QCOMPARE(w->Grid()->horizontalHeader()->sectionSize(0), 200);
-    QCOMPARE(w->Grid()->horizontalHeader()->sectionSize(3), 150);
+    // Widths follow the content: the longest number whole, a short
+    // column as wide as its caption.
+    QHeaderView* h = w->Grid()->horizontalHeader();
+    QVERIFY(h->sectionSize(0) > w->Grid()->fontMetrics().horizontalAdvance(QStringLiteral("075512345678")));
+    QCOMPARE(h->sectionSize(3), h->sectionSizeHint(3));
     CloseMainWindow(w);
   }
 
@@ -105,7 +117,10 @@ class BatchTest : public QObject {
     QTest::addColumn<int>("rows");
     QTest::newRow("first qualifying of three") << QStringList{"a.doc", "b.TXT", "c.xls"} << "b" << 2;
     QTest::newRow("letter case ignored") << QStringList{"list.Txt"} << "list" << 2;
-    QTest::newRow("none qualifies") << QStringList{"x.csv", "y.xlsm", "noext", "dir.txt/"} << "" << -1;
+    QTest::newRow("a CSV table") << QStringList{"a.doc", "x.csv"} << "x" << 2;
+    // Without a known extension the first file is read by its content.
+    QTest::newRow("other names by content") << QStringList{"dir.txt/", "y.dat", "noext"} << "y" << 2;
+    QTest::newRow("only folders") << QStringList{"dir.txt/", "d.csv/"} << "" << -1;
   }
   void droppedFilesStartFirstQualifying() {
     QFETCH(QStringList, files);
@@ -115,6 +130,7 @@ class BatchTest : public QObject {
     QList<QUrl> urls;
     for (const QString& f : files) {
       if (f.endsWith('/')) std::filesystem::create_directory(folder / f.chopped(1).toStdString());
+      else if (f.endsWith(".csv")) folder.Write(f.toStdString(), "手机,备注\r\n13800138000,a\r\n13912345678,b\r\n");
       else folder.Write(f.toStdString(), "13800138000\r\n13912345678\r\n");
       urls << QUrl::fromLocalFile(QString::fromStdString((folder / f.toStdString()).string()));
     }
@@ -128,8 +144,15 @@ class BatchTest : public QObject {
     } else {
       QTRY_COMPARE(w->Grid()->Model()->rowCount(), rows);
       QCOMPARE(QString::fromStdString(w->InputBaseName()), baseName);
-      QCOMPARE(w->Memo()->toPlainText(), QStringLiteral("13800138000\n13912345678\n"));
-      QCOMPARE(LastBoxText(), QString::fromStdString(texts::ListDone(static_cast<std::size_t>(rows))));
+      if (baseName == "x") {
+        // A table: the numbers under 手机 were looked up, the note copied.
+        QCOMPARE(Cell(*w, 1, 1), QStringLiteral("b"));
+        QCOMPARE(Cell(*w, 1, 2), QStringLiteral("江苏"));
+        QCOMPARE(LastBoxText(), QString::fromStdString(texts::WorkbookDone(static_cast<std::size_t>(rows))));
+      } else {
+        QCOMPARE(w->Memo()->toPlainText(), QStringLiteral("13800138000\n13912345678\n"));
+        QCOMPARE(LastBoxText(), QString::fromStdString(texts::ListDone(static_cast<std::size_t>(rows))));
+      }
     }
     CloseMainWindow(w);
   }
@@ -153,9 +176,11 @@ class BatchTest : public QObject {
     QTest::addColumn<int>("rows");
     QTest::newRow("text file") << "a.b.txt" << "a.b" << 2;
     QTest::newRow("cancelled") << "" << "" << -1;
-    // Nothing was read: an export would not be of that file.
-    QTest::newRow("unsupported kind") << "report.csv" << QString() << -1;
+    QTest::newRow("CSV table") << "客户.CSV"
+                               << "客户" << 2;
     QTest::newRow("no extension: read as a list") << "plain" << "plain" << 3;
+    QTest::newRow("a workbook under another name") << "book.dat"
+                                                   << "book" << 1;
   }
   void openDialogChoices() {
     QFETCH(QString, chosen);
@@ -164,14 +189,17 @@ class BatchTest : public QObject {
     AppFolder folder;
     folder.Write("a.b.txt", "13800138000\n13912345678\n");
     folder.Write("plain", "13800138000\n13912345678\n0519-88888888\n");
+    folder.Write("客户.CSV", phoneloc::Utf8ToGbk("姓名,手机\n王,13800138000\n李,13912345678\n"));
+    phoneloc::ExportTo(OneNumber(), folder / "book.dat", phoneloc::ExportFormat::Xlsx);
     auto w = OpenMainWindow(folder);
     w->Memo()->setPlainText(QStringLiteral("13300000000"));
     FileDialogs::SetNextFileName(chosen.isEmpty() ? QString() : QString::fromStdString((folder / chosen.toStdString()).string()));
     Find<QToolButton>(w, "btnSelFile")->click();
     WAIT_FOR_JOB(w);
     QVERIFY(FileDialogs::LastRequest());
-    QCOMPARE(FileDialogs::LastRequest()->nameFilters.constFirst(),
-             QStringLiteral("EXCEL文件或文本文件 (*.xls *.xlsx *.txt *.XLS *.XLSX *.TXT)"));
+    QCOMPARE(FileDialogs::LastRequest()->nameFilters,
+             (QStringList{QStringLiteral("EXCEL文件或文本文件 (*.xls *.xlsx *.txt *.csv *.XLS *.XLSX *.TXT *.CSV)"),
+                          QStringLiteral("CSV 文件(*.csv) (*.csv *.CSV)"), QStringLiteral("所有文件(*.*) (*)")}));
     QCOMPARE(QString::fromStdString(w->InputBaseName()), baseName);
     if (rows < 0) {
       QVERIFY(!w->Table().IsOpen());
@@ -179,6 +207,50 @@ class BatchTest : public QObject {
     } else {
       QCOMPARE(w->Grid()->Model()->rowCount(), rows);
     }
+    CloseMainWindow(w);
+  }
+
+  // A file that cannot be read is said so in a box, whichever way it came,
+  // and the results before stay.
+  void unreadableFilesAreSaidSo_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("reason");
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("picture by the dialog") << "picture.png" << png << false << "不是文本文件";
+    QTest::newRow("picture dropped") << "picture.png" << png << true << "不是文本文件";
+    QTest::newRow("archive that is no workbook")
+        << "archive.zip" << QByteArray("PK\x03\x04\x14\0\0\0xxxxxxxxxxxx", 20) << false << "无法读取文件";
+    QTest::newRow("empty CSV dropped") << "empty.csv" << QByteArray() << true << "文件是空的";
+    QTest::newRow("CSV name typed for no file") << "typed.csv" << QByteArray("-") << false << "文件不存在";
+  }
+  void unreadableFilesAreSaidSo() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, dropped);
+    QFETCH(QString, reason);
+    AppFolder folder;
+    if (bytes != "-") folder.Write(file.toStdString(), std::string_view(bytes.constData(), bytes.size()));
+    const QString path = QString::fromStdString((folder / file.toStdString()).string());
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    MessageBoxes::ClearHistory();
+    if (dropped) {
+      Drop(w->Grid(), {QUrl::fromLocalFile(path)});
+    } else {
+      FileDialogs::SetNextFileName(path);
+      Find<QToolButton>(w, "btnSelFile")->click();
+    }
+    // The question whether to replace the results not exported, then the
+    // error.
+    QTRY_COMPARE(BoxCount(), 2);
+    const ShownBox& box = MessageBoxes::History().back();
+    QCOMPARE(box.caption, QStringLiteral("错误"));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    QVERIFY2(box.text.contains(file), qPrintable(box.text));
+    QCOMPARE(w->Grid()->Model()->rowCount(), 1);
+    QCOMPARE(Cell(*w, 0, 0), QStringLiteral("13800138000"));
     CloseMainWindow(w);
   }
 

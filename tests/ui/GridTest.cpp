@@ -3,10 +3,14 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include "UiFixture.h"
 #include "UiTests.h"
+#include "core/export/Export.h"
+#include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
 #include "ui/lists/ResultGridView.h"
 #include "ui/lists/ResultTableModel.h"
@@ -43,7 +47,81 @@ QAction* DeleteCommand(TfrmF_Main& w) { return w.findChild<QAction*>(QStringLite
 class GridTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { MessageBoxes::ClearHistory(); }
+  void init() {
+    MessageBoxes::ClearHistory();
+    FileDialogs::ClearPrimed();
+  }
+
+  // Columns are as wide as their content in the grid's font, so that a
+  // number is always shown whole: a workbook's widths in points, a CSV
+  // table without widths and a list alike. Long texts stop at a cap.
+  void columnWidthsFollowTheContent_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("list") << "list.txt";
+    QTest::newRow("CSV table") << "table.csv";
+    QTest::newRow("workbook") << "book.xlsx";
+    QTest::newRow("old workbook") << "book.xls";
+  }
+  void columnWidthsFollowTheContent() {
+    QFETCH(QString, file);
+    struct Book : phoneloc::ExportSource {
+      std::size_t ColumnCount() const override { return 3; }
+      std::string_view Caption(std::size_t c) const override { return c == 0 ? "序号" : c == 1 ? "手机" : "备注"; }
+      std::size_t RowCount() const override { return 2; }
+      std::string_view Cell(std::size_t r, std::size_t c) const override {
+        static const std::string note(300, 'x');
+        if (c == 2) return note;
+        return c == 0 ? (r == 0 ? "1" : "2") : (r == 0 ? "138" : "13800138000");
+      }
+    } book;
+    AppFolder folder;
+    folder.Write("list.txt", "138\n13800138000\n");
+    folder.Write("table.csv", "序号,手机,备注\n1,138," + std::string(300, 'x') + "\n2,13800138000,x\n");
+    phoneloc::ExportTo(book, folder / "book.xlsx", phoneloc::ExportFormat::Xlsx);
+    phoneloc::ExportTo(book, folder / "book.xls", phoneloc::ExportFormat::Xls);
+    auto w = OpenMainWindow(folder);
+    FileDialogs::SetNextFileName(QString::fromStdString((folder / file.toStdString()).string()));
+    Find<QToolButton>(w, "btnSelFile")->click();
+    ResultGridView* g = w->Grid();
+    QCOMPARE(g->Model()->rowCount(), 2);
+    const int phone = file == "list.txt" ? 0 : 1;
+    QCOMPARE(Cell(*w, 1, phone), QStringLiteral("13800138000"));
+    // The text and the margins the style gives a cell on either side.
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    const int number = g->fontMetrics().horizontalAdvance(QStringLiteral("13800138000"));
+    QHeaderView* h = g->horizontalHeader();
+    QVERIFY2(h->sectionSize(phone) >= number + 2 * margin,
+             qPrintable(QStringLiteral("%1 < %2").arg(h->sectionSize(phone)).arg(number + 2 * margin)));
+    // Not much wider than it needs either.
+    QVERIFY(h->sectionSize(phone) <= std::max(number + 2 * margin + 8, h->sectionSizeHint(phone)));
+    // Every column is at least as wide as its caption needs.
+    for (int c = 0; c < g->Model()->columnCount(); ++c) QVERIFY(h->sectionSize(c) >= h->sectionSizeHint(c));
+    if (phone == 1) {
+      const int note = g->fontMetrics().horizontalAdvance(QString(300, QLatin1Char('x')));
+      QVERIFY(h->sectionSize(2) < note / 2);
+      QVERIFY(h->sectionSize(2) >= g->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0'))) - 1);
+    }
+    // A later de-duplication or deletion keeps the widths the user set.
+    h->resizeSection(phone, 300);
+    Find<QToolButton>(w, "btnDelSame")->click();
+    QCOMPARE(h->sectionSize(phone), 300);
+    CloseMainWindow(w);
+  }
+
+  // Numbers written longer further down a long list are measured too.
+  void columnWidthFollowsRowsFurtherDown() {
+    QString memo;
+    for (int r = 0; r < 3000; ++r)
+      memo += r >= 2000 && r < 2100 ? QStringLiteral("+86 138 0013 8000\n") : QStringLiteral("13800138000\n");
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, memo);
+    ResultGridView* g = w->Grid();
+    QCOMPARE(g->Model()->rowCount(), 3000);
+    QVERIFY(g->horizontalHeader()->sectionSize(0) >
+            g->fontMetrics().horizontalAdvance(QStringLiteral("+86 138 0013 8000")));
+    CloseMainWindow(w);
+  }
 
   void rowNumbersAndSelectedRowsInBoldRed() {
     AppFolder folder;

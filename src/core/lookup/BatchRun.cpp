@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "core/base/Func.h"
 #include "core/base/InputFile.h"
 #include "core/base/Text.h"
+#include "core/workbook/ContentKind.h"
+#include "core/workbook/CsvReader.h"
 #include "core/workbook/SheetData.h"
 #include "core/workbook/XlsReader.h"
 #include "core/workbook/XlsxReader.h"
@@ -68,7 +72,8 @@ class Pacer {
 };
 
 constexpr char kEmptyReason[] = "文件是空的，没有可处理的号码。";
-constexpr char kBinaryReason[] = "这不是文本文件（含有二进制数据），请选择文本文件(.txt)或Excel工作簿(.xls/.xlsx)。";
+constexpr char kBinaryReason[] =
+    "这不是文本文件（含有二进制数据），请选择文本文件(.txt)、CSV文件(.csv)或Excel工作簿(.xls/.xlsx)。";
 
 void ReportReadFailure(AppCore& core, BatchHost& host, std::string_view path,
                        const std::string& reason, const std::string& detail) {
@@ -83,35 +88,47 @@ NumberMatch Lookup(AppCore& core, std::string_view number) { return core.Lookup(
 
 std::string Summary(std::size_t rows, const char* suffix) { return kSummaryPrefix + GroupedCount(rows) + suffix; }
 
-BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
-                        bool fromFile) {
-  std::string text;
-  if (fromFile) {
-    // Read first: a file that cannot be read must not cost the user the
-    // results already in the grid.
-    try {
-      std::string bytes = ReadInputFile(std::string(path), kMaxTextBytes);
-      if (bytes.empty()) {
-        ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
-        return BatchOutcome::ReadFailed;
-      }
-      text = DecodeText(bytes);
-    } catch (const InputFileError& e) {
-      ReportReadFailure(core, host, path, e.Reason(), e.Detail());
-      return BatchOutcome::ReadFailed;
-    } catch (const std::bad_alloc&) {
-      ReportReadFailure(core, host, path, InputFailureReason(InputFailure::NoMemory), "out of memory");
-      return BatchOutcome::ReadFailed;
+// A file's bytes, or nothing when it cannot be read (reported then).
+std::optional<std::string> ReadListBytes(AppCore& core, BatchHost& host, std::string_view path) {
+  try {
+    std::string bytes = ReadInputFile(std::string(path), kMaxTextBytes);
+    if (bytes.empty()) {
+      ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
+      return std::nullopt;
     }
-    // No text in any encoding the lists come in holds a NUL character: a
-    // file with one is a program, a picture or a document of another kind.
-    if (std::size_t nul = text.find('\0'); nul != std::string::npos) {
-      ReportReadFailure(core, host, path, kBinaryReason,
-                        "not a text file: a NUL character in line " +
-                            std::to_string(SplitLines(std::string_view(text).substr(0, nul)).size() + 1));
-      return BatchOutcome::ReadFailed;
-    }
+    return bytes;
+  } catch (const InputFileError& e) {
+    ReportReadFailure(core, host, path, e.Reason(), e.Detail());
+  } catch (const std::bad_alloc&) {
+    ReportReadFailure(core, host, path, InputFailureReason(InputFailure::NoMemory), "out of memory");
   }
+  return std::nullopt;
+}
+
+// The bytes decoded, or nothing when they are no text (reported then).
+std::optional<std::string> DecodeList(AppCore& core, BatchHost& host, std::string_view path, std::string_view bytes) {
+  std::string text;
+  try {
+    text = DecodeText(bytes);
+  } catch (const std::bad_alloc&) {
+    ReportReadFailure(core, host, path, InputFailureReason(InputFailure::NoMemory), "out of memory");
+    return std::nullopt;
+  }
+  // No text in any encoding the lists come in holds a NUL character: a
+  // file with one is a program, a picture or a document of another kind.
+  if (std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    ReportReadFailure(core, host, path, kBinaryReason,
+                      "not a text file: a NUL character in line " +
+                          std::to_string(SplitLines(std::string_view(text).substr(0, nul)).size() + 1));
+    return std::nullopt;
+  }
+  return text;
+}
+
+// fileText: a file's decoded text, or nothing for the memo's lines.
+BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std::optional<std::string> fileText) {
+  const bool fromFile = fileText.has_value();
+  std::string text = fromFile ? std::move(*fileText) : std::string();
   table.Reset();
   if (fromFile) host.SetMemoText(text);
   else text = host.MemoText();
@@ -140,8 +157,6 @@ BatchOutcome ListBranch(AppCore& core, ResultTable& table, BatchHost& host, std:
   host.SetProgress(0);
   return BatchOutcome::Done;
 }
-
-bool IsXlsx(std::string_view path) { return NormalizeExt(ExtractExt(path)) == ".XLSX"; }
 
 BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path, SheetData sheet,
                             std::exception_ptr readError) {
@@ -198,36 +213,77 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host, 
   return BatchOutcome::Done;
 }
 
+// Reads the sheet here; a workbook that cannot be read is reported by the
+// branch as one read elsewhere would be.
+BatchOutcome ReadWorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
+                                const std::function<SheetData()>& read) {
+  SheetData sheet;
+  std::exception_ptr readError;
+  try {
+    sheet = read();
+  } catch (const WorkbookError&) {
+    readError = std::current_exception();
+  }
+  return WorkbookBranch(core, table, host, path, std::move(sheet), readError);
+}
+
+BatchOutcome ListFile(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
+  // Read first: a file that cannot be read must not cost the user the
+  // results already in the grid.
+  std::optional<std::string> bytes = ReadListBytes(core, host, path);
+  if (!bytes) return BatchOutcome::ReadFailed;
+  std::optional<std::string> text = DecodeList(core, host, path, *bytes);
+  if (!text) return BatchOutcome::ReadFailed;
+  bytes.reset();
+  return ListBranch(core, table, host, std::move(text));
+}
+
+// A file whose name does not tell what it holds: a workbook by its
+// signature, else text, a table when its first line has columns, else a
+// list. What is none of these is said so, never passed over in silence.
+BatchOutcome ByContent(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
+  std::optional<std::string> bytes = ReadListBytes(core, host, path);
+  if (!bytes) return BatchOutcome::ReadFailed;
+  switch (KindOfContent(*bytes)) {
+    case ContentKind::Xlsx: return ReadWorkbookBranch(core, table, host, path, [&] { return ReadXlsxBytes(*bytes); });
+    case ContentKind::Xls: return ReadWorkbookBranch(core, table, host, path, [&] { return ReadXlsBytes(*bytes); });
+    case ContentKind::Text: break;
+  }
+  std::optional<std::string> text = DecodeList(core, host, path, *bytes);
+  if (!text) return BatchOutcome::ReadFailed;
+  bytes.reset();
+  if (LooksLikeCsvTable(*text)) return ReadWorkbookBranch(core, table, host, path, [&] { return ReadCsvText(*text); });
+  return ListBranch(core, table, host, std::move(text));
+}
+
 }  // namespace
 
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
+BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path, OtherFiles others) {
   const std::string ext = NormalizeExt(ExtractExt(path));
-  if (ext == ".TXT") return ListBranch(core, table, host, path, true);
+  const std::string file(path);
+  if (path.empty()) return ListBranch(core, table, host, std::nullopt);
+  if (ext == ".TXT") return ListFile(core, table, host, path);
+  if (ext == ".XLS") return ReadWorkbookBranch(core, table, host, path, [&] { return ReadXls(file); });
+  if (ext == ".XLSX") return ReadWorkbookBranch(core, table, host, path, [&] { return ReadXlsx(file); });
+  if (ext == ".CSV") return ReadWorkbookBranch(core, table, host, path, [&] { return ReadCsv(file); });
+  if (others == OtherFiles::ByContent) return ByContent(core, table, host, path);
   // A named file without an extension is read as a list: running the memo's
   // lines under that file's name would pass old results off as the file's.
-  if (ext.empty()) return ListBranch(core, table, host, path, !path.empty());
-  if (IsWorkbookPath(path)) {
-    SheetData sheet;
-    std::exception_ptr readError;
-    try {
-      sheet = ReadBatchWorkbook(path);
-    } catch (const WorkbookError&) {
-      readError = std::current_exception();
-    }
-    return WorkbookBranch(core, table, host, path, std::move(sheet), readError);
-  }
+  if (ext.empty()) return ListFile(core, table, host, path);
   return BatchOutcome::Unsupported;
 }
 
 bool IsWorkbookPath(std::string_view path) {
   const std::string ext = NormalizeExt(ExtractExt(path));
-  return ext == ".XLS" || ext == ".XLSX";
+  return ext == ".XLS" || ext == ".XLSX" || ext == ".CSV";
 }
 
 SheetData ReadBatchWorkbook(std::string_view path) {
-  return IsXlsx(path) ? ReadXlsx(std::string(path)) : ReadXls(std::string(path));
+  const std::string ext = NormalizeExt(ExtractExt(path));
+  if (ext == ".CSV") return ReadCsv(std::string(path));
+  return ext == ".XLSX" ? ReadXlsx(std::string(path)) : ReadXls(std::string(path));
 }
 
 BatchOutcome RunWorkbookBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,

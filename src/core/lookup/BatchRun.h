@@ -1,6 +1,7 @@
 #pragma once
-// The batch run: every input row (memo lines, a text file's lines or a
-// worksheet's rows) into the result table, each row's number looked up.
+// The batch run: every input row (memo lines, a text file's lines, a
+// worksheet's or a CSV table's rows) into the result table, each row's
+// number looked up.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -57,13 +58,20 @@ inline constexpr char kSummaryPrefix[] = "处理完成！共有数据";
 inline constexpr char kListSummarySuffix[] = "行";
 inline constexpr char kWorkbookSummarySuffix[] = "行。归属地等信息位于表格的后方列中。";
 
-// Runs a batch over the file at path (".txt", ".xls", ".xlsx" in any letter
-// case, or no extension at all: a text list), or over the memo when path is
-// empty. Any other extension does nothing. A file that cannot be read leaves the
-// previous results, writes the error log and shows an error box; so does a
-// column choice answered by kStopRun, without the box. The window
-// and the grid are given back whatever fails.
-BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path);
+// What a file of another extension than the ones below is taken for.
+enum class OtherFiles {
+  Refuse,     // starts no run (Unsupported); a name without extension is a list
+  ByContent,  // what its bytes are (KindOfContent, then a table or a list)
+};
+
+// Runs a batch over the file at path (".txt", ".csv", ".xls", ".xlsx" in
+// any letter case; others as `others` says), or over the memo when path is
+// empty. A file that cannot be read leaves the previous results, writes the
+// error log and shows an error box; so does a column choice answered by
+// kStopRun, without the box. The window and the grid are given back
+// whatever fails.
+BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
+                      OtherFiles others = OtherFiles::Refuse);
 
 // A run over a workbook in two steps, for a host that reads it off its own
 // thread: the reading, which needs nothing of the host and takes the time

@@ -359,7 +359,8 @@ void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName
   if (HasUnsavedResults() && !MessageBoxes::Ask(this, QString::fromUtf8(kReplaceUnexported), QStringLiteral("提示")))
     return;
   if (!phoneloc::IsWorkbookPath(path)) {
-    RunBatchStep(path, baseName, [&] { return phoneloc::RunBatch(core_, dxmData, *this, path); });
+    RunBatchStep(path, baseName,
+                 [&] { return phoneloc::RunBatch(core_, dxmData, *this, path, phoneloc::OtherFiles::ByContent); });
     return;
   }
   // The workbook is read as the window's job; its rows are then looked up

@@ -9,18 +9,19 @@ namespace phoneloc::ui {
 
 bool IsInputFileName(std::string_view path) {
   const std::string ext = phoneloc::NormalizeExt(phoneloc::ExtractExt(path));
-  return ext == ".XLS" || ext == ".XLSX" || ext == ".TXT";
+  return ext == ".XLS" || ext == ".XLSX" || ext == ".TXT" || ext == ".CSV";
 }
 
 std::optional<QString> FirstInputFile(const QList<QUrl>& urls) {
+  std::optional<QString> other;
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     const QString path = url.toLocalFile();
-    if (!IsInputFileName(ToCorePath(path))) continue;
     if (QFileInfo(path).isDir()) continue;
-    return path;
+    if (IsInputFileName(ToCorePath(path))) return path;
+    if (!other) other = path;
   }
-  return std::nullopt;
+  return other;
 }
 
 std::string ToCorePath(const QString& path) { return QFile::encodeName(path).toStdString(); }

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWidgetAction>
@@ -95,6 +96,8 @@ void ResultGridView::BindColumns() {
     h->resizeSection(c, fields[static_cast<std::size_t>(c)].DisplayWidth);
   }
   h->setSortIndicator(-1, Qt::AscendingOrder);
+  // The rows come later: the widths follow them once they are in.
+  fitPending_ = true;
 }
 
 void ResultGridView::SuspendUpdates() { model_->Suspend(); }
@@ -102,6 +105,39 @@ void ResultGridView::SuspendUpdates() { model_->Suspend(); }
 void ResultGridView::ResumeUpdates() {
   model_->Resume();
   indicator_->FitWidth();
+  if (fitPending_) FitColumnsToContent();
+}
+
+void ResultGridView::FitColumnsToContent() {
+  fitPending_ = false;
+  ensurePolished();
+  QHeaderView* h = horizontalHeader();
+  // The first rows, and rows spread over the rest: a list whose numbers
+  // are written differently further down is measured there too.
+  std::vector<int> sample;
+  const int rows = model_->rowCount();
+  for (int r = 0; r < std::min(rows, kFitSampleRows); ++r) sample.push_back(r);
+  if (rows > kFitSampleRows) {
+    const int step = std::max(1, (rows - kFitSampleRows) / kFitSpreadRows);
+    for (int r = kFitSampleRows; r < rows; r += step) sample.push_back(r);
+  }
+  // Room for 40 digits: a column of long texts stays within the window,
+  // and its cells show the whole text as their tip.
+  const int cap = fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0')));
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    // What the skin's style gives a cell around its text (margins, the
+    // grid line) is in the delegate's size, measured in the grid's font.
+    int width = 0;
+    for (int r : sample) {
+      const QModelIndex index = model_->index(r, c);
+      width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    // A few pixels more, so that the text does not touch the grid line.
+    width = std::min(width + (showGrid() ? 1 : 0) + kFitSpare, cap);
+    h->resizeSection(c, std::max(width, h->sectionSizeHint(c)));
+  }
 }
 
 void ResultGridView::ShowFirstRow() {

@@ -30,10 +30,18 @@ class ResultGridView : public QTableView {
   QMenu* PopupMenu() const { return pmu1_; }
   void SetPopupMenu(QMenu* menu) { pmu1_ = menu; }
 
-  // Columns from the table's fields: caption, width, centred caption.
+  // Columns from the table's fields: caption, width, centred caption. When
+  // the updates resume after the rows are in, the widths follow the content.
   void BindColumns();
   void SuspendUpdates();
   void ResumeUpdates();
+  // Every column as wide as its caption and the widest of its first
+  // kFitSampleRows cells and of kFitSpreadRows more spread over the rest (a
+  // number is always shown whole), up to a cap.
+  void FitColumnsToContent();
+  static constexpr int kFitSampleRows = 500;
+  static constexpr int kFitSpreadRows = 100;
+  static constexpr int kFitSpare = 4;
   // Focuses and shows the first row.
   void ShowFirstRow();
   // Sorts as a header click would (column -1: the table's order).
@@ -83,6 +91,7 @@ class ResultGridView : public QTableView {
   QMenu* pmu1_ = nullptr;
   QString emptyText_;
   int pendingRowHeight_ = -1;
+  bool fitPending_ = false;
 };
 
 }  // namespace phoneloc::ui

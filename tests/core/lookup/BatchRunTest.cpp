@@ -114,7 +114,8 @@ TEST_F(BatchRunTest, UnsupportedOrUnreadableFilesKeepThePreviousResults) {
   const auto before = Rows();
   const std::size_t boxes = host_.reporter.boxes.size();
 
-  EXPECT_EQ(RunBatch(*core_, table_, host_, (dir_ / "list.csv").string()), BatchOutcome::Unsupported);
+  test::WriteFile(dir_ / "list.doc", "13800138000\n");
+  EXPECT_EQ(RunBatch(*core_, table_, host_, (dir_ / "list.doc").string()), BatchOutcome::Unsupported);
   EXPECT_EQ(host_.reporter.boxes.size(), boxes);
 
   std::filesystem::create_directory(dir_ / "folder.txt");
@@ -122,13 +123,12 @@ TEST_F(BatchRunTest, UnsupportedOrUnreadableFilesKeepThePreviousResults) {
     std::string path;
     const char* reason;
   } cases[] = {
-      {(dir_ / "missing.txt").string(), "文件不存在"},
-      {(dir_ / "folder.txt").string(), "文件夹"},
-      {(dir_ / "missing.xlsx").string(), ""},
-      {(dir_ / "missing.xls").string(), ""},
+      {(dir_ / "missing.txt").string(), "文件不存在"}, {(dir_ / "folder.txt").string(), "文件夹"},
+      {(dir_ / "missing.xlsx").string(), ""},          {(dir_ / "missing.xls").string(), ""},
+      {(dir_ / "missing.csv").string(), "文件不存在"}, {(dir_ / "missing.doc").string(), "文件不存在"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RunBatch(*core_, table_, host_, c.path), BatchOutcome::ReadFailed) << c.path;
+    EXPECT_EQ(RunBatch(*core_, table_, host_, c.path, OtherFiles::ByContent), BatchOutcome::ReadFailed) << c.path;
     EXPECT_EQ(LastBox().caption, "错误");
     EXPECT_EQ(LastBox().icon, BoxIcon::Error);
     EXPECT_NE(LastBox().text.find(c.path), std::string::npos) << LastBox().text;
@@ -282,6 +282,88 @@ TEST_F(BatchRunTest, DamagedWorkbookKeepsThePreviousResults) {
     EXPECT_EQ(RunBatch(*core_, table_, host_, Fixture(name)), BatchOutcome::ReadFailed) << name;
     EXPECT_EQ(LastBox().caption, "错误");
     EXPECT_EQ(Rows(), std::vector<std::string>{"13800138000|北京|北京"});
+  }
+}
+
+// A CSV table goes the road of a workbook: the header row names the
+// columns, "手机" is looked up, the other columns are copied.
+TEST_F(BatchRunTest, CsvTableRunsLikeAWorkbook) {
+  test::WriteFile(dir_ / "list.CSV",
+                  Utf8ToGbk("姓名,手机,备注\r\n\"王,五\",13800138000,\"老\"\"客户\"\"\"\r\n李四,0519-88888888,\r\n"));
+  ASSERT_EQ(RunBatch(*core_, table_, host_, (dir_ / "list.CSV").string()), BatchOutcome::Done);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COL1", "COL2", "COL3", "PROVINCE", "CITY"}));
+  EXPECT_EQ(table_.Fields()[1].Label, "手机");
+  EXPECT_EQ(table_.PhoneField, "COL2");
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"王,五|13800138000|老\"客户\"|北京|北京", "李四|0519-88888888||江苏|常州"}));
+  EXPECT_EQ(LastBox().text, texts::WorkbookDone(2));
+  EXPECT_TRUE(host_.enabled);
+  EXPECT_EQ(host_.updating, 0);
+}
+
+TEST_F(BatchRunTest, CsvWithoutPhoneColumnAsksWhichOneHoldsTheNumbers) {
+  struct Asking : test::FakeHost {
+    int ChoosePhoneColumn(const std::vector<std::string>& c) override {
+      captions = c;
+      return answer;
+    }
+    std::vector<std::string> captions;
+    int answer = 1;
+  } host;
+  test::WriteFile(dir_ / "list.csv", "\xEF\xBB\xBF姓名;电话\n王;13800138000\n");
+  ASSERT_EQ(RunBatch(*core_, table_, host, (dir_ / "list.csv").string()), BatchOutcome::Done);
+  EXPECT_EQ(host.captions, (std::vector<std::string>{"姓名", "电话"}));
+  EXPECT_EQ(table_.PhoneField, "COL2");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"王|13800138000|北京|北京"});
+  // Cancelled: the results stay as they were.
+  host.answer = kStopRun;
+  test::WriteFile(dir_ / "other.csv", "a,b\n1,2\n");
+  EXPECT_EQ(RunBatch(*core_, table_, host, (dir_ / "other.csv").string()), BatchOutcome::Stopped);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"王|13800138000|北京|北京"});
+}
+
+// Files whose name does not say what they hold ("所有文件"): the content
+// decides, and what cannot be read is said, never passed over.
+TEST_F(BatchRunTest, OtherFilesAreReadByTheirContent) {
+  ExportTo(Sheet({{"手机"}, {"13800138000"}}), dir_ / "book.xlsx", ExportFormat::Xlsx);
+  ExportTo(Sheet({{"手机"}, {"13912345678"}}), dir_ / "book.xls", ExportFormat::Xls);
+  std::filesystem::copy_file(dir_ / "book.xlsx", dir_ / "book_xlsx.dat");
+  std::filesystem::copy_file(dir_ / "book.xls", dir_ / "book_xls.bin");
+  test::WriteFile(dir_ / "table.dat", "姓名\t手机\n王\t0519-88888888\n");
+  test::WriteFile(dir_ / "list.dat", "13800138000\n13912345678\n");
+  test::WriteFile(dir_ / "noext", "手机\n13800138000\n");
+  struct Case {
+    const char* file;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"book_xlsx.dat", {"13800138000|北京|北京"}},  {"book_xls.bin", {"13912345678|江苏|常州"}},
+      {"table.dat", {"王|0519-88888888|江苏|常州"}}, {"list.dat", {"13800138000|北京|北京", "13912345678|江苏|常州"}},
+      {"noext", {"13800138000|北京|北京"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunBatch(*core_, table_, host_, (dir_ / c.file).string(), OtherFiles::ByContent), BatchOutcome::Done)
+        << c.file;
+    EXPECT_EQ(Rows(), c.rows) << c.file;
+  }
+  const auto before = Rows();
+  test::WriteFile(dir_ / "picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  test::WriteFile(dir_ / "archive.zip", std::string("PK\x03\x04\x14\0\0\0", 8) + std::string(40, 'x'));
+  test::WriteFile(dir_ / "empty.dat", "");
+  struct Refused {
+    const char* file;
+    const char* reason;
+  } refused[] = {
+      {"picture.png", "不是文本文件"},
+      {"archive.zip", "无法读取文件"},
+      {"empty.dat", "文件是空的"},
+  };
+  for (const Refused& c : refused) {
+    EXPECT_EQ(RunBatch(*core_, table_, host_, (dir_ / c.file).string(), OtherFiles::ByContent),
+              BatchOutcome::ReadFailed)
+        << c.file;
+    EXPECT_EQ(LastBox().caption, "错误") << c.file;
+    EXPECT_NE(LastBox().text.find(c.reason), std::string::npos) << c.file << ": " << LastBox().text;
+    EXPECT_EQ(Rows(), before) << c.file;
   }
 }
 
