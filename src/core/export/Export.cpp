@@ -100,6 +100,8 @@ class ProgressSource : public ExportSource {
     }
     return inner_.Cell(row, col);
   }
+  bool HasTypedCells() const override { return inner_.HasTypedCells(); }
+  CellKind Kind(std::size_t row, std::size_t col) const override { return inner_.Kind(row, col); }
   // The file is complete by then: a late stop changes nothing.
   void Finish() const { progress_(total_, total_); }
 

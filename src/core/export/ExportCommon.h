@@ -82,6 +82,18 @@ double SheetColumnChars(std::size_t positions);
 // without its case, σ, ς and Σ alike, ａ and Ａ, ß and SS.
 std::string CaselessKey(std::string_view name);
 
+// How a workbook writes a cell of a kind other than text: its value, and
+// the format a date needs to show as it did. Dates go in Excel's 1900
+// system whatever the workbook they came from used.
+enum class ValueFormat { General, Date, DateTime, Time };
+struct CellValue {
+  double value = 0;
+  ValueFormat format = ValueFormat::General;
+};
+// False when the cell is text, or its text is not what the readers show
+// for a number or a date (see CellKind); it is then written as text.
+bool TypedValue(CellKind kind, std::string_view text, CellValue& out);
+
 // A sheet of a workbook being written: rows [first, last) of a source.
 struct SheetPart {
   std::string name;

@@ -42,6 +42,8 @@ class GroupSource : public ExportSource {
     }
     return inner_.Cell(rows_[row], col);
   }
+  bool HasTypedCells() const override { return inner_.HasTypedCells(); }
+  CellKind Kind(std::size_t row, std::size_t col) const override { return inner_.Kind(rows_[row], col); }
 
  private:
   const ExportSource& inner_;
