@@ -50,14 +50,15 @@ ExportTarget ResolveExportTarget(const std::filesystem::path& chosen, ExportForm
   return {p, fallback};
 }
 
-void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format) {
+void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
+              const ExportOptions& options) {
   switch (format) {
     case ExportFormat::Xls: return WriteXls(source, file);
-    case ExportFormat::Txt: return WriteTxt(source, file);
+    case ExportFormat::Txt: return WriteTxt(source, file, options.encoding);
     case ExportFormat::Xml: return WriteXml(source, file);
     case ExportFormat::Html: return WriteHtml(source, file);
     case ExportFormat::Xlsx: return WriteXlsx(source, file);
-    case ExportFormat::Csv: return WriteCsv(source, file);
+    case ExportFormat::Csv: return WriteCsv(source, file, options.encoding);
   }
   throw std::invalid_argument("unknown export format");
 }
@@ -118,12 +119,12 @@ class ProgressSource : public ExportSource {
 }  // namespace
 
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
-              const ExportProgress& progress) {
-  if (!progress) return ExportTo(source, file, format);
+              const ExportProgress& progress, const ExportOptions& options) {
+  if (!progress) return ExportTo(source, file, format, options);
   const ProgressSource counted(source, RowPasses(format), progress);
   // Asked once before anything is written, so a stop requested early costs nothing.
   if (!progress(0, counted.RowCount() * RowPasses(format))) throw ExportCancelled();
-  ExportTo(counted, file, format);
+  ExportTo(counted, file, format, options);
   counted.Finish();
 }
 

@@ -35,6 +35,17 @@ std::string_view ExportExtension(ExportFormat format);
 // "result.TXT" becomes "result.txt".
 std::filesystem::path ExportFileName(const std::filesystem::path& chosen, ExportFormat format);
 
+// The encoding of a text (.txt) or CSV export. Standard is each format's
+// own: UTF-8 without a BOM for .txt, with one for .csv. Gbk is what Notepad
+// on older Windows and Excel's text import assume on a Chinese system
+// (GB18030 for the characters GBK lacks); Utf8Bom is UTF-8 that those tell
+// by its BOM. The other formats name their encoding inside and ignore it.
+enum class TextFileEncoding { Standard, Gbk, Utf8Bom };
+
+struct ExportOptions {
+  TextFileEncoding encoding = TextFileEncoding::Standard;
+};
+
 struct ExportTarget {
   std::filesystem::path file;
   ExportFormat format;
@@ -48,7 +59,8 @@ ExportTarget ResolveExportTarget(const std::filesystem::path& chosen, ExportForm
 
 // Writes the file exactly as named. Throws std::exception with a message on
 // any failure.
-void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format);
+void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
+              const ExportOptions& options = {});
 
 // How far an export has come: done of total steps, where a step is a row
 // read by one of the writer's passes over the rows. Called from the thread
@@ -65,7 +77,7 @@ class ExportCancelled : public std::runtime_error {
 
 // ExportTo with progress; an empty progress is the same as none.
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
-              const ExportProgress& progress);
+              const ExportProgress& progress, const ExportOptions& options = {});
 
 // Writing the rows in groups: a workbook (.xlsx, .xls) gets a sheet per
 // group, named after it; the other formats a file per group beside the
@@ -141,6 +153,7 @@ std::vector<std::filesystem::path> GroupFileNames(const std::filesystem::path& f
 std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, std::span<const ExportGroup> groups,
                                                   const std::filesystem::path& file, ExportFormat format,
                                                   const ExportProgress& progress = {},
-                                                  const std::filesystem::path& input = {});
+                                                  const std::filesystem::path& input = {},
+                                                  const ExportOptions& options = {});
 
 }  // namespace phoneloc

@@ -46,6 +46,28 @@ class OutBuffer {
   std::uint64_t flushed_ = 0;
 };
 
+// The lines of a text export as its encoding wants them (see
+// TextFileEncoding; standard is the format's own, with or without a BOM).
+class LineEncoder {
+ public:
+  LineEncoder(bool gbk, bool bom) : gbk_(gbk), bom_(bom), gb18030_(gbk ? "GB18030" : "UTF-8", "UTF-8") {}
+  // The BOM, if any; before the first line.
+  void Start(OutBuffer& out) {
+    if (bom_) out.Put("\xEF\xBB\xBF");
+  }
+  // One line or more in UTF-8.
+  void Put(OutBuffer& out, std::string_view utf8) {
+    // Every character has a code in GB18030, so nothing is replaced.
+    if (gbk_ && !IsAscii(utf8)) gb18030_.Append(out.Text(), utf8, "?");
+    else out.Text().append(utf8);
+    out.MaybeFlush();
+  }
+
+ private:
+  bool gbk_, bom_;
+  TextConverter gb18030_;
+};
+
 // The writers decode and encode with the codec of the base folder.
 using phoneloc::AppendUtf8;
 using phoneloc::NextCodePoint;
