@@ -21,6 +21,7 @@ std::unique_ptr<QObject> MakeStatsTest();
 std::unique_ptr<QObject> MakeDbUpdateTest();
 std::unique_ptr<QObject> MakeSplitExportTest();
 std::unique_ptr<QObject> MakeResultGuardTest();
+std::unique_ptr<QObject> MakeExportChoicesTest();
 
 struct TestClass {
   std::string_view name;
@@ -38,6 +39,7 @@ inline std::vector<TestClass> AllTests() {
           {"StatsTest", MakeStatsTest},
           {"DbUpdateTest", MakeDbUpdateTest},
           {"SplitExportTest", MakeSplitExportTest},
+          {"ExportChoicesTest", MakeExportChoicesTest},
           {"ResultGuardTest", MakeResultGuardTest}};
 }
 

@@ -7,8 +7,10 @@
 #include <system_error>
 
 #include "core/base/ErrorLog.h"
+#include "core/export/NumberMask.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "ui/lists/ExportDialogChoices.h"
 #include "ui/lists/GridExportSource.h"
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/ResultGridView.h"
@@ -58,14 +60,35 @@ void LogQuietly(const std::filesystem::path& appDir, const std::string& message)
   }
 }
 
+// What the grid shows, its number column masked when asked.
+class ShownSource {
+ public:
+  ShownSource(const ResultGridView& grid, const phoneloc::ResultTable& table, bool mask)
+      : grid_(grid, table), masked_(grid_, NumberColumn(table)), mask_(mask) {}
+  const phoneloc::ExportSource& Get() const {
+    return mask_ ? static_cast<const phoneloc::ExportSource&>(masked_) : grid_;
+  }
+  std::size_t RowCount() const { return grid_.RowCount(); }
+
+ private:
+  std::size_t NumberColumn(const phoneloc::ResultTable& table) const {
+    const int field = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
+    return field < 0 ? grid_.ColumnCount() : grid_.ColumnOf(static_cast<std::size_t>(field));
+  }
+  GridExportSource grid_;
+  phoneloc::MaskedSource masked_;
+  bool mask_;
+};
+
 // The rows the grid shows, in its order, divided into groups: a sheet or a
 // file each. Refusals (too many groups, a name that cannot be written) come
 // before anything is written and are told as they are.
 ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
                              const std::filesystem::path& chosenPath, const phoneloc::ExportTarget& target,
                              phoneloc::SplitBy splitBy, const std::filesystem::path& input,
-                             phoneloc::Reporter& reporter, const ExportRunner& run) {
-  const GridExportSource source(grid, table);
+                             phoneloc::Reporter& reporter, const ExportRunner& run, bool mask,
+                             const phoneloc::ExportOptions& options) {
+  const ShownSource source(grid, table, mask);
   const ResultTableModel& model = *grid.Model();
   std::vector<std::uint32_t> shown(source.RowCount());
   for (std::size_t i = 0; i < shown.size(); ++i)
@@ -96,14 +119,14 @@ ExportOutcome ExportInGroups(QWidget* owner, const ResultGridView& grid, const p
   std::size_t written = 0;
   run([&](JobControl& control) {
     written = phoneloc::ExportGroupsTo(
-                  source, groups, target.file, target.format,
+                  source.Get(), groups, target.file, target.format,
                   [&control](std::uint64_t done, std::uint64_t all) {
                     control.total = all;
                     control.done = done;
                     if (const auto& hook = StepHook()) hook();
                     return !control.cancel.load();
                   },
-                  input)
+                  input, options)
                   .size();
   });
   QString text = workbook
@@ -125,14 +148,16 @@ void SetExportStepHook(std::function<void()> hook) { StepHook() = std::move(hook
 ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::ResultTable& table,
                          const std::string& defaultName, const std::filesystem::path& input,
                          phoneloc::Reporter& reporter, const std::filesystem::path& appDir, const ExportRunner& run) {
-  int entry = 0;
+  ExportDialogChoices choices(appDir);
+  int entry = choices.InitialFilter();
   constexpr phoneloc::SplitBy kSplits[] = {phoneloc::SplitBy::None, phoneloc::SplitBy::Province,
                                            phoneloc::SplitBy::City, phoneloc::SplitBy::CardType};
-  SaveChoice split{QString::fromUtf8(kSplitChoiceLabel), {}, 0};
+  SaveChoice split{QString::fromUtf8(kSplitChoiceLabel), {}, 0, {}};
   for (phoneloc::SplitBy by : kSplits) split.entries << QString::fromUtf8(phoneloc::SplitByCaption(by));
   const QString chosen =
       FileDialogs::GetSaveFileName(owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
-                                   QString::fromLatin1(kExportDefaultSuffix), &entry, &split);
+                                   QString::fromLatin1(kExportDefaultSuffix), &entry, &split, &choices.encoding,
+                                   &choices.mask);
   if (chosen.isEmpty()) return ExportOutcome::NotWritten;
   const phoneloc::SplitBy splitBy = split.selected > 0 && split.selected < static_cast<int>(std::size(kSplits))
                                         ? kSplits[split.selected]
@@ -143,27 +168,33 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     const std::filesystem::path chosenPath = ToCorePath(chosen);
     const phoneloc::ExportTarget target =
         phoneloc::ResolveExportTarget(chosenPath, FormatOfFilterEntry(entry));
+    choices.Remember(target, entry);
+    const phoneloc::ExportOptions options = choices.Options(target, entry);
     // The dialog asked about the name as typed; the file written may be
     // another one.
     std::error_code ec;
     if (splitBy != phoneloc::SplitBy::None)
-      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, input, reporter, run);
+      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, input, reporter, run,
+                            choices.mask.checked, options);
     if (target.file != chosenPath && std::filesystem::exists(target.file, ec)) {
       const QString name = QString::fromStdString(target.file.filename().string());
       if (!MessageBoxes::Ask(owner, QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(name),
                              QString::fromUtf8(kReplaceCaption)))
         return ExportOutcome::NotWritten;
     }
-    const GridExportSource source(grid, table);
+    const ShownSource source(grid, table, choices.mask.checked);
     const bool filtered = grid.Model()->IsFiltered();
     const std::size_t total = table.RowCount();
     run([&](JobControl& control) {
-      phoneloc::ExportTo(source, target.file, target.format, [&control](std::uint64_t done, std::uint64_t all) {
-        control.total = all;
-        control.done = done;
-        if (const auto& hook = StepHook()) hook();
-        return !control.cancel.load();
-      });
+      phoneloc::ExportTo(
+          source.Get(), target.file, target.format,
+          [&control](std::uint64_t done, std::uint64_t all) {
+            control.total = all;
+            control.done = done;
+            if (const auto& hook = StepHook()) hook();
+            return !control.cancel.load();
+          },
+          options);
     });
     if (filtered) {
       reporter.ShowInfoBox(FilteredExportText(source.RowCount(), total).toStdString(), "提示");

@@ -28,4 +28,10 @@ phoneloc::CellKind GridExportSource::Kind(std::size_t row, std::size_t col) cons
   return table_.Kind(tableRow, columns_[col]);
 }
 
+std::size_t GridExportSource::ColumnOf(std::size_t field) const {
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (columns_[c] == field) return c;
+  return columns_.size();
+}
+
 }  // namespace phoneloc::ui
