@@ -1,6 +1,10 @@
 // The save dialog's choices of an export beyond the name: the encoding of
 // .txt and .csv files and the type, remembered for the next export (also
 // in a window opened later), and hiding the middle of the numbers.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QTest>
 
@@ -105,6 +109,40 @@ class ExportChoicesTest : public QObject {
     QCOMPARE(bytes, Utf8ToGbk("手机           归属地省份  归属地城市  \r\n"
                               "13800138000    北京        北京        \r\n"
                               "0519-88888888  江苏        常州        \r\n"));
+    CloseMainWindow(w);
+  }
+
+  // The real dialog: picking the text type offers its encoding (GBK on a
+  // first run), and a name typed without extension gets the type in use.
+  void realDialogFollowsTheTypeInUse() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    RunMemoBatch(*w, QStringLiteral("13800138000"));
+    bool enabledForXls = true, enabledForTxt = false;
+    QString shownForTxt;
+    OnNextModal([&](QWidget* modal) {
+      auto* dlg = qobject_cast<QFileDialog*>(modal);
+      if (!dlg) return;
+      auto* encoding = dlg->findChild<QComboBox*>(QStringLiteral("cboEncoding"));
+      auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      if (!encoding || !types) return dlg->reject();
+      enabledForXls = encoding->isEnabled();
+      // As a user's pick does it.
+      types->setCurrentIndex(1);
+      emit types->activated(1);
+      emit types->textActivated(types->currentText());
+      enabledForTxt = encoding->isEnabled();
+      shownForTxt = encoding->currentText();
+      dlg->findChild<QCheckBox*>(QStringLiteral("chkOption"))->setChecked(true);
+      dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(PathIn(folder, "typed"));
+      static_cast<QDialog*>(dlg)->accept();  // QFileDialog keeps its own accept protected
+    });
+    ClickExport(*w);
+    QVERIFY(!enabledForXls);
+    QVERIFY(enabledForTxt);
+    QCOMPARE(shownForTxt, QStringLiteral("GBK"));
+    QCOMPARE(folder.Read("typed.txt"), Utf8ToGbk("手机         归属地省份  归属地城市  \r\n"
+                                                 "138****8000  北京        北京        \r\n"));
     CloseMainWindow(w);
   }
 

@@ -44,6 +44,16 @@ QString SuffixOf(const QString& nameFilter) {
   return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+// The index of the entry in use. With its details hidden, the dialog names
+// the entry without the patterns ToNameFilters put after the label.
+int FilterInUse(const QFileDialog& dlg, const QStringList& nameFilters) {
+  const QString shown = dlg.selectedNameFilter();
+  for (qsizetype i = 0; i < nameFilters.size(); ++i)
+    if (nameFilters[i] == shown || nameFilters[i].left(nameFilters[i].lastIndexOf(QStringLiteral(" ("))) == shown)
+      return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace
 
 QStringList FileDialogs::ToNameFilters(const QString& filter) {
@@ -172,7 +182,7 @@ QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter, con
   QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString& f) {
     QString s = SuffixOf(f);
     if (!s.isEmpty()) dlg.setDefaultSuffix(s);
-    followFilter(static_cast<int>(nameFilters.indexOf(f)));
+    followFilter(FilterInUse(dlg, nameFilters));
   });
   if (initialFilter > 0 && initialFilter < nameFilters.size()) {
     dlg.selectNameFilter(nameFilters[initialFilter]);
@@ -182,7 +192,7 @@ QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter, con
   followFilter(initialFilter);
   if (!initialPath.isEmpty()) dlg.selectFile(initialPath);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-  const int usedFilter = static_cast<int>(nameFilters.indexOf(dlg.selectedNameFilter()));
+  const int usedFilter = FilterInUse(dlg, nameFilters);
   if (selectedFilter) *selectedFilter = usedFilter;
   if (choice && cboChoice) choice->selected = cboChoice->currentIndex();
   if (encoding && cboEncoding) encoding->selected = cboEncoding->isEnabled() ? cboEncoding->currentIndex() : -1;
