@@ -167,7 +167,9 @@ class TypedBatchSource : public ExportSource {
   }
   bool HasTypedCells() const override { return true; }
   CellKind Kind(std::size_t, std::size_t col) const override {
-    return col < batch_.ColumnCount() ? CellKind::Text : col == batch_.ColumnCount() ? CellKind::Number : CellKind::Date;
+    return col < batch_.ColumnCount()    ? CellKind::Text
+           : col == batch_.ColumnCount() ? CellKind::Number
+                                         : CellKind::Date;
   }
 
  private:

@@ -222,8 +222,7 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   // The number column, whose numbers --mask hides; past the last field when
   // there is none to hide.
   const int phoneField = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
-  const std::size_t masked =
-      mask && phoneField >= 0 ? static_cast<std::size_t>(phoneField) : table.Fields().size();
+  const std::size_t masked = mask && phoneField >= 0 ? static_cast<std::size_t>(phoneField) : table.Fields().size();
   const ResultTableSource tableSource(table);
   const MaskedSource maskedSource(tableSource, masked);
   const ExportSource& source = mask ? static_cast<const ExportSource&>(maskedSource) : tableSource;

@@ -58,9 +58,7 @@ TEST_P(TypedExportTest, NumbersAndDatesStayTyped) {
 INSTANTIATE_TEST_SUITE_P(Workbooks, TypedExportTest,
                          ::testing::Values(Case{"xlsx", "xlsx"}, Case{"xlsx", "xls"}, Case{"xls", "xlsx"},
                                            Case{"xls", "xls"}),
-                         [](const auto& info) {
-                           return std::string(info.param.input) + "To" + info.param.output;
-                         });
+                         [](const auto& info) { return std::string(info.param.input) + "To" + info.param.output; });
 
 class TypedExportCalcTest : public test::CliTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -65,8 +65,7 @@ class ExportChoicesTest : public QObject {
         {"b.txt", 1, 1, 1, "UTF-8 BOM"},   // UTF-8 chosen, and the type remembered
         {"c.txt", 1, -1, 1, "UTF-8 BOM"},  // and so is the encoding
         {"d.csv", 5, -1, 1, "UTF-8 BOM"},  // .csv has its own: UTF-8 with a BOM
-        {"e.csv", 5, 0, 5, "GBK"},
-        {"f.csv", 5, -1, 5, "GBK"},
+        {"e.csv", 5, 0, 5, "GBK"},        {"f.csv", 5, -1, 5, "GBK"},
         {"g.txt", 1, -1, 5, "UTF-8 BOM"},  // the .txt choice stayed
     };
     for (const Step& s : steps) {

@@ -218,11 +218,10 @@ class ExportTest : public QObject {
     // (ExportChoicesTest); UTF-8 here, to compare the layout as text.
     FileDialogs::SetNextSaveOptions(1, false);
     ClickExport(*w);
-    QCOMPARE(folder.Read("t.txt"),
-             std::string("\xEF\xBB\xBF"
-                         "手机           归属地省份  归属地城市  \r\n"
-                         "13800138000    北京        北京        \r\n"
-                         "0519-88888888  江苏        常州        \r\n"));
+    QCOMPARE(folder.Read("t.txt"), std::string("\xEF\xBB\xBF"
+                                               "手机           归属地省份  归属地城市  \r\n"
+                                               "13800138000    北京        北京        \r\n"
+                                               "0519-88888888  江苏        常州        \r\n"));
     CloseMainWindow(w);
   }
 

@@ -26,8 +26,8 @@ inline constexpr char kNumCheckKey[] = "GETNUMCHECK";
 
 // Section Export: what the export dialog was last set to.
 inline constexpr char kExportSection[] = "Export";
-inline constexpr char kExportTypeKey[] = "LastType";          // an extension without the dot: "xlsx"
-inline constexpr char kTxtEncodingKey[] = "TxtEncoding";      // kGbkEncoding or kUtf8BomEncoding
+inline constexpr char kExportTypeKey[] = "LastType";      // an extension without the dot: "xlsx"
+inline constexpr char kTxtEncodingKey[] = "TxtEncoding";  // kGbkEncoding or kUtf8BomEncoding
 inline constexpr char kCsvEncodingKey[] = "CsvEncoding";
 inline constexpr char kGbkEncoding[] = "GBK";
 inline constexpr char kUtf8BomEncoding[] = "UTF-8-BOM";

@@ -9,8 +9,8 @@
 // CJK characters take two columns of a fixed-width font, and GBK two bytes.
 // UTF-8 without a BOM as standard, or in GBK or UTF-8 with a BOM as asked
 // (see TextFileEncoding); a character GBK lacks goes in GB18030's four
-// bytes and still counts two, as it takes two columns. Control characters (TAB, CR, LF included) are written as one blank
-// each so that a row stays on one line and the columns stay aligned.
+// bytes and still counts two, as it takes two columns. Control characters (TAB, CR, LF included) are written as one
+// blank each so that a row stays on one line and the columns stay aligned.
 #include <filesystem>
 
 #include "core/export/Export.h"

@@ -24,11 +24,10 @@ namespace {
 using exporting::OutBuffer;
 
 // Record types.
-constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D,
-                        kFont = 0x0031, kXf = 0x00E0, kStyle = 0x0293, kBoundSheet = 0x0085,
-                        kSst = 0x00FC, kContinue = 0x003C, kExtSst = 0x00FF, kColInfo = 0x007D,
-                        kDimensions = 0x0200, kLabelSst = 0x00FD, kWindow2 = 0x023E, kFormat = 0x041E,
-                        kNumber = 0x0203;
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D, kFont = 0x0031,
+                        kXf = 0x00E0, kStyle = 0x0293, kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
+                        kExtSst = 0x00FF, kColInfo = 0x007D, kDimensions = 0x0200, kLabelSst = 0x00FD,
+                        kWindow2 = 0x023E, kFormat = 0x041E, kNumber = 0x0203;
 constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint16_t kDataXf = 15, kCaptionXf = 16;
 // With numbers and dates among the cells, the XFs of the date formats follow
@@ -207,7 +206,7 @@ std::string Font(bool bold) {
 std::string Xf(std::uint16_t font, bool style, std::uint8_t attributes, std::uint16_t format = 0) {
   return Bytes([&](std::string& d) {
     Put16(d, font);
-    Put16(d, format);  // 0: General
+    Put16(d, format);                   // 0: General
     Put16(d, style ? 0xFFF5 : 0x0001);  // locked; a style has no parent
     d.push_back(0x20);                   // bottom aligned
     d.push_back(0);
@@ -220,8 +219,7 @@ std::string Xf(std::uint16_t font, bool style, std::uint8_t attributes, std::uin
 }
 
 // The globals up to the shared strings, which AppendSst adds.
-std::string GlobalsHead(const std::vector<std::string>& names, std::vector<std::size_t>& sheetOffsetAt,
-                        bool typed) {
+std::string GlobalsHead(const std::vector<std::string>& names, std::vector<std::size_t>& sheetOffsetAt, bool typed) {
   std::string g;
   Record(g, kBof, Bof(0x0005));
   Record(g, kCodePage, Bytes([](std::string& d) { Put16(d, 1200); }));  // UTF-16

@@ -93,7 +93,8 @@ void ResultTable::AppendRow(std::span<const std::string_view> inputs, std::span<
       static const LocationTable kNoLocations;
       const std::size_t i = (index_.size() - 1) * inputCount_ + static_cast<std::size_t>(phoneIndex_);
       // The number as the field holds it, as the lookup saw it.
-      const std::string_view number = std::string_view(text_).substr(End(offsets_[i]), End(offsets_[i + 1]) - End(offsets_[i]));
+      const std::string_view number =
+          std::string_view(text_).substr(End(offsets_[i]), End(offsets_[i + 1]) - End(offsets_[i]));
       check = static_cast<std::uint8_t>(CheckNumber(locations_ ? *locations_ : kNoLocations, number));
     }
     check_.push_back(check);

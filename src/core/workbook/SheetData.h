@@ -131,10 +131,8 @@ class SheetData {
     const std::uint32_t end = e;
     while (b < e) {
       std::uint32_t mid = b + (e - b) / 2;
-      if (slots_[mid].Col() < col)
-        b = mid + 1;
-      else
-        e = mid;
+      if (slots_[mid].Col() < col) b = mid + 1;
+      else e = mid;
     }
     return b < end && slots_[b].Col() == col ? &slots_[b] : nullptr;
   }

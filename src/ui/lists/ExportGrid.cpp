@@ -154,10 +154,9 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
                                            phoneloc::SplitBy::City, phoneloc::SplitBy::CardType};
   SaveChoice split{QString::fromUtf8(kSplitChoiceLabel), {}, 0, {}};
   for (phoneloc::SplitBy by : kSplits) split.entries << QString::fromUtf8(phoneloc::SplitByCaption(by));
-  const QString chosen =
-      FileDialogs::GetSaveFileName(owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
-                                   QString::fromLatin1(kExportDefaultSuffix), &entry, &split, &choices.encoding,
-                                   &choices.mask);
+  const QString chosen = FileDialogs::GetSaveFileName(
+      owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
+      QString::fromLatin1(kExportDefaultSuffix), &entry, &split, &choices.encoding, &choices.mask);
   if (chosen.isEmpty()) return ExportOutcome::NotWritten;
   const phoneloc::SplitBy splitBy = split.selected > 0 && split.selected < static_cast<int>(std::size(kSplits))
                                         ? kSplits[split.selected]
@@ -174,8 +173,8 @@ ExportOutcome ExportGrid(QWidget* owner, const ResultGridView& grid, const phone
     // another one.
     std::error_code ec;
     if (splitBy != phoneloc::SplitBy::None)
-      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, input, reporter, run,
-                            choices.mask.checked, options);
+      return ExportInGroups(owner, grid, table, chosenPath, target, splitBy, input, reporter, run, choices.mask.checked,
+                            options);
     if (target.file != chosenPath && std::filesystem::exists(target.file, ec)) {
       const QString name = QString::fromStdString(target.file.filename().string());
       if (!MessageBoxes::Ask(owner, QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(name),

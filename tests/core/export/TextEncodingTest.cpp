@@ -49,10 +49,10 @@ std::vector<std::size_t> ColumnStarts(const std::string& line) {
 }
 
 const Rows kPlaces({"号码", "城市", "备注"}, {
-                                                {"13800138000", "北京", "ok"},
-                                                {"1", "乌鲁木齐", "é"},
-                                                {"0519-88888888", "常州", "x"},
-                                            });
+                                                 {"13800138000", "北京", "ok"},
+                                                 {"1", "乌鲁木齐", "é"},
+                                                 {"0519-88888888", "常州", "x"},
+                                             });
 
 TEST(TxtEncodingTest, GbkColumnsLineUpByGbkBytes) {
   test::TempDir dir;
@@ -113,18 +113,12 @@ TEST(NumberMaskTest, HidesFourDigitsOfTheNumberAsWritten) {
     const char* out;
   };
   for (const Case& c : {
-           Case{"13800138000", "138****8000"},
-           Case{"138 0013 8000", "138 **** 8000"},
-           Case{"+86 138-0013-8000", "+86 138-****-8000"},
-           Case{"8613800138000", "86138****8000"},
-           Case{"17951 13800138000", "17951 138****8000"},
-           Case{"１３８００１３８０００", "１３８****８０００"},
+           Case{"13800138000", "138****8000"}, Case{"138 0013 8000", "138 **** 8000"},
+           Case{"+86 138-0013-8000", "+86 138-****-8000"}, Case{"8613800138000", "86138****8000"},
+           Case{"17951 13800138000", "17951 138****8000"}, Case{"１３８００１３８０００", "１３８****８０００"},
            Case{"0519-88888888", "0519-****8888"},  // twelve digits: the middle four
            Case{"010-12345678", "010-****5678"},    // eleven, but not a mobile number
-           Case{"95588", "****8"},
-           Case{"110", "***"},
-           Case{"", ""},
-           Case{"无号码", "无号码"},
+           Case{"95588", "****8"}, Case{"110", "***"}, Case{"", ""}, Case{"无号码", "无号码"},
            Case{"1380013800", "138****800"},  // ten digits: the middle four, one more kept at the end
        })
     EXPECT_EQ(MaskNumber(c.in), c.out) << c.in;
