@@ -144,6 +144,69 @@ BENCHMARK(BM_ExportWithProgress)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A workbook's batch: the same rows with an amount and a date copied from
+// the workbook, which the workbook writers write as a number and a date.
+class TypedBatchSource : public ExportSource {
+ public:
+  explicit TypedBatchSource(const BatchSource& batch) : batch_(batch) {
+    std::mt19937_64 rng(11);
+    for (std::size_t i = 0; i < kValues; ++i) {
+      amounts_.push_back(std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100));
+      dates_.push_back("2024-" + std::string(1, static_cast<char>('1' + i % 9)) + "0-1" +
+                       std::string(1, static_cast<char>('0' + i % 10)));
+    }
+  }
+  std::size_t ColumnCount() const override { return batch_.ColumnCount() + 2; }
+  std::string_view Caption(std::size_t col) const override {
+    return col < batch_.ColumnCount() ? batch_.Caption(col) : col == batch_.ColumnCount() ? "金额" : "日期";
+  }
+  std::size_t RowCount() const override { return batch_.RowCount(); }
+  std::string_view Cell(std::size_t row, std::size_t col) const override {
+    if (col < batch_.ColumnCount()) return batch_.Cell(row, col);
+    return col == batch_.ColumnCount() ? amounts_[row % kValues] : dates_[row % kValues];
+  }
+  bool HasTypedCells() const override { return true; }
+  CellKind Kind(std::size_t, std::size_t col) const override {
+    return col < batch_.ColumnCount()    ? CellKind::Text
+           : col == batch_.ColumnCount() ? CellKind::Number
+                                         : CellKind::Date;
+  }
+
+ private:
+  static constexpr std::size_t kValues = 9973;
+  const BatchSource& batch_;
+  std::vector<std::string> amounts_, dates_;
+};
+
+void BM_ExportTyped(benchmark::State& state) {
+  const auto format = static_cast<ExportFormat>(state.range(0));
+  const TypedBatchSource source(Batch());
+  Folder folder;
+  const std::filesystem::path file = folder.path / ("typed" + std::string(ExportExtension(format)));
+  for (auto _ : state) ExportTo(source, file, format);
+  state.SetLabel(std::string(ExportExtension(format)) + " with a number and a date column");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * source.RowCount()));
+}
+
+BENCHMARK(BM_ExportTyped)
+    ->ArgName("format")
+    ->Arg(static_cast<int>(ExportFormat::Xls))
+    ->Arg(static_cast<int>(ExportFormat::Xlsx))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The text export in GBK, as the window writes it unless told otherwise.
+void BM_ExportGbk(benchmark::State& state) {
+  const BatchSource& source = Batch();
+  Folder folder;
+  const std::filesystem::path file = folder.path / "batch.txt";
+  for (auto _ : state) ExportTo(source, file, ExportFormat::Txt, ExportOptions{TextFileEncoding::Gbk});
+  state.SetLabel(".txt in GBK");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * source.RowCount()));
+}
+
+BENCHMARK(BM_ExportGbk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "core/base/InputFile.h"
 #include "core/results/Dedup.h"
 #include "core/export/Export.h"
+#include "core/export/NumberMask.h"
 #include "core/results/ExportGroups.h"
 #include "core/results/ResultTableSource.h"
 #include "core/results/Statistics.h"
@@ -68,12 +69,14 @@ class CliBatchHost : public BatchHost {
 
 // A TAB or line break inside a cell would shift the columns, so every
 // control character is written as one blank, as in the .txt export.
-void AppendRows(const ResultTable& t, std::size_t from, std::size_t to, std::string& buf) {
+// masked: the field whose numbers --mask hides (past the last: none).
+void AppendRows(const ResultTable& t, std::size_t from, std::size_t to, std::size_t masked, std::string& buf) {
   const std::size_t nf = t.Fields().size();
   for (std::size_t r = from; r < to; ++r) {
     for (std::size_t f = 0; f < nf; ++f) {
       if (f) buf += '\t';
-      AppendOnOneLine(buf, t.Value(r, f));
+      if (f == masked) AppendOnOneLine(buf, MaskNumber(t.Value(r, f)));
+      else AppendOnOneLine(buf, t.Value(r, f));
     }
     buf += '\n';
   }
@@ -83,7 +86,7 @@ void AppendRows(const ResultTable& t, std::size_t from, std::size_t to, std::str
 // one formats the next (the table is only read meanwhile). Each block's text
 // has a cache line of its own: two threads appending to strings that share
 // one would stall each other at every character.
-void WriteTable(const ResultTable& t, std::ostream& out) {
+void WriteTable(const ResultTable& t, std::size_t masked, std::ostream& out) {
   constexpr std::size_t kBlock = 32768;
   struct alignas(64) Block {
     std::string text;
@@ -104,8 +107,8 @@ void WriteTable(const ResultTable& t, std::ostream& out) {
   for (std::size_t r = 0; r < rows; r += 2 * kBlock) {
     const std::size_t mid = std::min(rows, r + kBlock), end = std::min(rows, r + 2 * kBlock);
     TaskGroup helper;
-    if (mid < end) helper.Run([&] { AppendRows(t, mid, end, theirs.text); });
-    AppendRows(t, r, mid, mine.text);
+    if (mid < end) helper.Run([&] { AppendRows(t, mid, end, masked, theirs.text); });
+    AppendRows(t, r, mid, masked, mine.text);
     helper.Wait();
     if (!write(mine.text) || !write(theirs.text)) return;
   }
@@ -128,8 +131,17 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   const bool dedupNumber = TakeFlag(args, "dedup-number");
   const bool stats = TakeFlag(args, "stats");
   const auto column = TakeOption(args, "column");
+  const auto encodingName = TakeOption(args, "encoding");
+  const bool mask = TakeFlag(args, "mask");
   RejectUnknownOptions(args);
+  ExportOptions options;
+  if (encodingName) {
+    if (*encodingName == "gbk") options.encoding = TextFileEncoding::Gbk;
+    else if (*encodingName == "utf-8-bom") options.encoding = TextFileEncoding::Utf8Bom;
+    else throw UsageError{"--encoding takes gbk or utf-8-bom, not " + *encodingName};
+  }
   if (args.size() != 1) throw UsageError{"batch needs one FILE (or - for standard input)"};
+  if (encodingName && !output) throw UsageError{"--encoding needs an output file (-o FILE)"};
   SplitBy split = SplitBy::None;
   if (splitName) {
     const auto by = SplitByName(*splitName);
@@ -149,6 +161,8 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
       return 1;
     }
     target = ResolveExportTarget(out, *format);
+    if (encodingName && target->format != ExportFormat::Txt && target->format != ExportFormat::Csv)
+      throw UsageError{"--encoding needs a .txt or .csv output"};
     // Replacing the list with its result would lose the list, also when
     // the two names differ but lead to one file (a link, another path).
     std::error_code ec;
@@ -208,11 +222,17 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
   }
   // The counts of what is written, after any de-duplication.
   if (stats) io.err << FormatStatistics(CountTable(table)) << std::flush;
+  // The number column, whose numbers --mask hides; past the last field when
+  // there is none to hide.
+  const int phoneField = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
+  const std::size_t masked = mask && phoneField >= 0 ? static_cast<std::size_t>(phoneField) : table.Fields().size();
+  const ResultTableSource tableSource(table);
+  const MaskedSource maskedSource(tableSource, masked);
+  const ExportSource& source = mask ? static_cast<const ExportSource&>(maskedSource) : tableSource;
   if (target && split != SplitBy::None) {
-    const ResultTableSource source(table);
     try {
       const std::vector<ExportGroup> groups = GroupRows(table, split);
-      const auto files = ExportGroupsTo(source, groups, target->file, target->format, {}, file);
+      const auto files = ExportGroupsTo(source, groups, target->file, target->format, {}, file, options);
       if (target->format == ExportFormat::Xls || target->format == ExportFormat::Xlsx)
         io.err << "phoneloc-cli: " << groups.size() << " groups written to " << target->file.string()
                << ", a sheet each\n";
@@ -234,10 +254,10 @@ int BatchCommand(std::vector<std::string> args, Streams io, const std::filesyste
     return 0;
   }
   if (target) {
-    ExportTo(ResultTableSource(table), target->file, target->format);
+    ExportTo(source, target->file, target->format, options);
     return 0;
   }
-  WriteTable(table, io.out);
+  WriteTable(table, masked, io.out);
   return 0;
 }
 

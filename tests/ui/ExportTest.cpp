@@ -17,6 +17,7 @@
 #include "UiTests.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
+#include "core/base/Codec.h"
 #include "core/export/Export.h"
 #include "ui/lists/ExportGrid.h"
 #include "ui/lists/FilterBar.h"
@@ -184,8 +185,10 @@ class ExportTest : public QObject {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("startsWith");
     QTest::newRow("html entry, .htm written as .html") << "result.htm" << 3 << "result.html" << QByteArray("<!DOCTYPE html>");
-    QTest::newRow("upper-case .TXT with the xls entry") << "result.TXT" << 0 << "result.txt" << QByteArray("手机         ");
-    QTest::newRow("no extension: the entry's format") << "result" << 1 << "result.txt" << QByteArray("手机         ");
+    // A .txt is GBK unless the dialog says otherwise.
+    const QByteArray gbkCaption = QByteArray::fromStdString(phoneloc::Utf8ToGbk("手机         "));
+    QTest::newRow("upper-case .TXT with the xls entry") << "result.TXT" << 0 << "result.txt" << gbkCaption;
+    QTest::newRow("no extension: the entry's format") << "result" << 1 << "result.txt" << gbkCaption;
     QTest::newRow("unknown extension: entry's added") << "result.v2" << 5 << "result.v2.csv" << QByteArray("\xEF\xBB\xBF手机,");
     QTest::newRow("xlsx") << "result.xlsx" << 0 << "result.xlsx" << QByteArray("PK");
     QTest::newRow("xml in mixed case") << "result.Xml" << 0 << "result.xml" << QByteArray("<?xml");
@@ -214,11 +217,14 @@ class ExportTest : public QObject {
     auto w = OpenMainWindow(folder);
     RunMemoBatch(*w, QStringLiteral("13800138000\n0519-88888888"));
     FileDialogs::SetNextFileName(PathIn(folder, "t.txt"), 1);
+    // The window writes .txt files in GBK unless told otherwise
+    // (ExportChoicesTest); UTF-8 here, to compare the layout as text.
+    FileDialogs::SetNextSaveOptions(1, false);
     ClickExport(*w);
-    QCOMPARE(folder.Read("t.txt"),
-             std::string("手机           归属地省份  归属地城市  \r\n"
-                         "13800138000    北京        北京        \r\n"
-                         "0519-88888888  江苏        常州        \r\n"));
+    QCOMPARE(folder.Read("t.txt"), std::string("\xEF\xBB\xBF"
+                                               "手机           归属地省份  归属地城市  \r\n"
+                                               "13800138000    北京        北京        \r\n"
+                                               "0519-88888888  江苏        常州        \r\n"));
     CloseMainWindow(w);
   }
 
@@ -368,6 +374,9 @@ class ExportTest : public QObject {
   void exportCancelledMidwayLeavesNoFile() {
     QFETCH(bool, byClosing);
     AppFolder folder;
+    // The save dialog keeps its choices in config.ini; the export itself
+    // must leave nothing behind.
+    folder.Write("config.ini", "");
     auto w = OpenMainWindow(folder);
     QString numbers;
     for (int i = 0; i < 2000; ++i) numbers += QString::number(13800000000LL + i) + '\n';

@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <atomic>
 #include <semaphore>
+#include <functional>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QScreen>
 #include <QTabWidget>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -194,6 +198,30 @@ int main(int argc, char** argv) {
     shot(&box, QStringLiteral("replace-question-%1.png").arg(skin));
     box.hide();
     while (w->IsCheckingForUpdate()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+
+    // The export's save dialog with its choices, as it opens (the type last
+    // chosen) and with the text type picked, its encoding choice enabled;
+    // on a real display the whole screen too, with the window manager's frame.
+    std::function<void()> exportShots = [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dlg) {
+        QTimer::singleShot(50, w, exportShots);
+        return;
+      }
+      dlg->resize(900, 560);
+      shot(dlg, QStringLiteral("export-dialog-%1.png").arg(skin));
+      if (auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+      }
+      shot(dlg, QStringLiteral("export-dialog-txt-%1.png").arg(skin));
+      if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/export-screen-%1.png").arg(skin));
+      dlg->reject();
+    };
+    QTimer::singleShot(0, w, exportShots);
+    w->btnExportClick();
   }
 
   // The window's job in both skins: an export held at a step (the bar and

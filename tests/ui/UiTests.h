@@ -22,6 +22,7 @@ std::unique_ptr<QObject> MakeDbUpdateTest();
 std::unique_ptr<QObject> MakeSplitExportTest();
 std::unique_ptr<QObject> MakeResultGuardTest();
 std::unique_ptr<QObject> MakeJobTest();
+std::unique_ptr<QObject> MakeExportChoicesTest();
 
 struct TestClass {
   std::string_view name;
@@ -40,6 +41,7 @@ inline std::vector<TestClass> AllTests() {
           {"DbUpdateTest", MakeDbUpdateTest},
           {"SplitExportTest", MakeSplitExportTest},
           {"JobTest", MakeJobTest},
+          {"ExportChoicesTest", MakeExportChoicesTest},
           {"ResultGuardTest", MakeResultGuardTest}};
 }
 

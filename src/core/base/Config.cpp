@@ -36,6 +36,22 @@ std::string Settings::SkinName() const { return ini_.ReadString(kVersionSection,
 
 void Settings::SetSkinName(std::string_view name) { ini_.WriteString(kVersionSection, kSkinNameKey, name); }
 
+std::string Settings::LastExportType() const {
+  return std::string(TrimCtl(ini_.ReadString(kExportSection, kExportTypeKey, "")));
+}
+
+void Settings::SetLastExportType(std::string_view extension) {
+  ini_.WriteString(kExportSection, kExportTypeKey, extension);
+}
+
+std::string Settings::ExportEncoding(bool csv) const {
+  return std::string(TrimCtl(ini_.ReadString(kExportSection, csv ? kCsvEncodingKey : kTxtEncodingKey, "")));
+}
+
+void Settings::SetExportEncoding(bool csv, std::string_view encoding) {
+  ini_.WriteString(kExportSection, csv ? kCsvEncodingKey : kTxtEncodingKey, encoding);
+}
+
 LookupSwitches Settings::Switches() const {
   auto on = [&](const char* key) { return ini_.ReadInteger(kVersionSection, key, 0) == 1; };
   return {on(kAreaCodeKey), on(kPostCodeKey), on(kRunCompKey), on(kNumCheckKey)};

@@ -24,6 +24,14 @@ inline constexpr char kPostCodeKey[] = "GETPOSTCODE";
 inline constexpr char kRunCompKey[] = "GETRUNCOMP";
 inline constexpr char kNumCheckKey[] = "GETNUMCHECK";
 
+// Section Export: what the export dialog was last set to.
+inline constexpr char kExportSection[] = "Export";
+inline constexpr char kExportTypeKey[] = "LastType";      // an extension without the dot: "xlsx"
+inline constexpr char kTxtEncodingKey[] = "TxtEncoding";  // kGbkEncoding or kUtf8BomEncoding
+inline constexpr char kCsvEncodingKey[] = "CsvEncoding";
+inline constexpr char kGbkEncoding[] = "GBK";
+inline constexpr char kUtf8BomEncoding[] = "UTF-8-BOM";
+
 // Keys of section Web: the maker's site and the other linked pages.
 enum class WebKey { Site, IdCardSite, WarehouseSite, SmsSite, MemberSite, CrmSite, InventorySite, ChatPage };
 
@@ -55,6 +63,14 @@ class Settings {
   // The three switches always; the number check once it has been switched
   // on, so that the file of someone who never used it keeps the three alone.
   void SetSwitches(const LookupSwitches& switches);
+
+  // The export dialog's last type and the encodings it last wrote .txt and
+  // .csv files in, as written (empty when never chosen); what a value that
+  // is none of the known ones means is the dialog's call.
+  std::string LastExportType() const;
+  void SetLastExportType(std::string_view extension);
+  std::string ExportEncoding(bool csv) const;
+  void SetExportEncoding(bool csv, std::string_view encoding);
 
   // A value of section Web as written, blanks and control characters
   // around it dropped; whether it is an address is the caller's judgement.

@@ -56,13 +56,16 @@ void PutField(std::string& out, std::string_view v) {
 }
 }  // namespace
 
-void WriteCsv(const ExportSource& source, const std::filesystem::path& file) {
+void WriteCsv(const ExportSource& source, const std::filesystem::path& file, TextFileEncoding encoding) {
   const std::size_t cols = source.ColumnCount(), rows = source.RowCount();
   AtomicFile f(file);
   exporting::OutBuffer out(f);
-  out.Put("\xEF\xBB\xBF");
+  const bool gbk = encoding == TextFileEncoding::Gbk;
+  exporting::LineEncoder encoder(gbk, !gbk);
+  encoder.Start(out);
+  std::string buf;
   for (std::size_t r = 0; r <= rows; ++r) {
-    std::string& buf = out.Text();
+    buf.clear();
     for (std::size_t c = 0; c < cols; ++c) {
       if (c > 0) buf.push_back(',');
       const std::string_view v = r == 0 ? source.Caption(c) : source.Cell(r - 1, c);
@@ -71,7 +74,7 @@ void WriteCsv(const ExportSource& source, const std::filesystem::path& file) {
       else PutField(buf, v);
     }
     buf.append("\r\n");
-    out.MaybeFlush();
+    encoder.Put(out, buf);
   }
   out.Flush();
   f.Commit();

@@ -59,14 +59,15 @@ std::vector<std::string> ExportSheetNames(std::size_t rows, ExportFormat format)
   return names;
 }
 
-void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format) {
+void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
+              const ExportOptions& options) {
   switch (format) {
     case ExportFormat::Xls: return WriteXls(source, file);
-    case ExportFormat::Txt: return WriteTxt(source, file);
+    case ExportFormat::Txt: return WriteTxt(source, file, options.encoding);
     case ExportFormat::Xml: return WriteXml(source, file);
     case ExportFormat::Html: return WriteHtml(source, file);
     case ExportFormat::Xlsx: return WriteXlsx(source, file);
-    case ExportFormat::Csv: return WriteCsv(source, file);
+    case ExportFormat::Csv: return WriteCsv(source, file, options.encoding);
   }
   throw std::invalid_argument("unknown export format");
 }
@@ -109,6 +110,8 @@ class ProgressSource : public ExportSource {
     }
     return inner_.Cell(row, col);
   }
+  bool HasTypedCells() const override { return inner_.HasTypedCells(); }
+  CellKind Kind(std::size_t row, std::size_t col) const override { return inner_.Kind(row, col); }
   // The file is complete by then: a late stop changes nothing.
   void Finish() const { progress_(total_, total_); }
 
@@ -125,12 +128,12 @@ class ProgressSource : public ExportSource {
 }  // namespace
 
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
-              const ExportProgress& progress) {
-  if (!progress) return ExportTo(source, file, format);
+              const ExportProgress& progress, const ExportOptions& options) {
+  if (!progress) return ExportTo(source, file, format, options);
   const ProgressSource counted(source, RowPasses(format), progress);
   // Asked once before anything is written, so a stop requested early costs nothing.
   if (!progress(0, counted.RowCount() * RowPasses(format))) throw ExportCancelled();
-  ExportTo(counted, file, format);
+  ExportTo(counted, file, format, options);
   counted.Finish();
 }
 

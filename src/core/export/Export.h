@@ -35,6 +35,17 @@ std::string_view ExportExtension(ExportFormat format);
 // "result.TXT" becomes "result.txt".
 std::filesystem::path ExportFileName(const std::filesystem::path& chosen, ExportFormat format);
 
+// The encoding of a text (.txt) or CSV export. Standard is each format's
+// own: UTF-8 without a BOM for .txt, with one for .csv. Gbk is what Notepad
+// on older Windows and Excel's text import assume on a Chinese system
+// (GB18030 for the characters GBK lacks); Utf8Bom is UTF-8 that those tell
+// by its BOM. The other formats name their encoding inside and ignore it.
+enum class TextFileEncoding { Standard, Gbk, Utf8Bom };
+
+struct ExportOptions {
+  TextFileEncoding encoding = TextFileEncoding::Standard;
+};
+
 struct ExportTarget {
   std::filesystem::path file;
   ExportFormat format;
@@ -48,7 +59,8 @@ ExportTarget ResolveExportTarget(const std::filesystem::path& chosen, ExportForm
 
 // Writes the file exactly as named. Throws std::exception with a message on
 // any failure.
-void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format);
+void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
+              const ExportOptions& options = {});
 
 // The sheets ExportTo makes of rows rows in a workbook format, in order
 // (Sheet1, Sheet2, ... as the format's sheets fill up); none for the other
@@ -70,7 +82,7 @@ class ExportCancelled : public std::runtime_error {
 
 // ExportTo with progress; an empty progress is the same as none.
 void ExportTo(const ExportSource& source, const std::filesystem::path& file, ExportFormat format,
-              const ExportProgress& progress);
+              const ExportProgress& progress, const ExportOptions& options = {});
 
 // Writing the rows in groups: a workbook (.xlsx, .xls) gets a sheet per
 // group, named after it; the other formats a file per group beside the
@@ -151,6 +163,7 @@ std::vector<std::string> GroupSheetNames(std::span<const ExportGroup> groups, Ex
 std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, std::span<const ExportGroup> groups,
                                                   const std::filesystem::path& file, ExportFormat format,
                                                   const ExportProgress& progress = {},
-                                                  const std::filesystem::path& input = {});
+                                                  const std::filesystem::path& input = {},
+                                                  const ExportOptions& options = {});
 
 }  // namespace phoneloc

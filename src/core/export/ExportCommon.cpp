@@ -5,12 +5,97 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "core/base/Text.h"
 
 namespace phoneloc::exporting {
+
+namespace {
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+long long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Fixed-width digits at the front of s, moving past them.
+bool Digits(std::string_view& s, std::size_t n, int& v) {
+  if (s.size() < n) return false;
+  v = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  s.remove_prefix(n);
+  return true;
+}
+
+bool Separator(std::string_view& s, char c) {
+  if (s.empty() || s.front() != c) return false;
+  s.remove_prefix(1);
+  return true;
+}
+
+// "hh:mm:ss" as a fraction of a day.
+bool TimeOfDay(std::string_view s, double& out) {
+  int h, m, sec;
+  if (!Digits(s, 2, h) || !Separator(s, ':') || !Digits(s, 2, m) || !Separator(s, ':') || !Digits(s, 2, sec) ||
+      !s.empty() || h > 23 || m > 59 || sec > 59)
+    return false;
+  out = (h * 3600 + m * 60 + sec) / 86400.0;
+  return true;
+}
+
+// "yyyy-mm-dd" as an Excel serial: Excel counts 1900-02-29, a day that never
+// was, so every date before it is one less than the days since 1899-12-30.
+bool DateSerial(std::string_view s, double& out) {
+  int y, m, d;
+  if (!Digits(s, 4, y) || !Separator(s, '-') || !Digits(s, 2, m) || !Separator(s, '-') || !Digits(s, 2, d) ||
+      !s.empty() || y < 1900 || m < 1 || m > 12 || d < 1 || d > 31)
+    return false;
+  if (y == 1900 && m == 2 && d == 29) {
+    out = 60;
+    return true;
+  }
+  long long serial = DaysFromCivil(y, m, d) - DaysFromCivil(1899, 12, 30);
+  if (serial < 61) --serial;
+  out = static_cast<double>(serial);
+  return serial >= 1;
+}
+
+}  // namespace
+
+bool TypedValue(CellKind kind, std::string_view text, CellValue& out) {
+  if (kind == CellKind::Number) {
+    out.format = ValueFormat::General;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out.value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out.value);
+  }
+  if (kind != CellKind::Date) return false;
+  if (text.size() == 8) {
+    out.format = ValueFormat::Time;
+    return TimeOfDay(text, out.value);
+  }
+  if (text.size() == 10) {
+    out.format = ValueFormat::Date;
+    return DateSerial(text, out.value);
+  }
+  double time = 0;
+  if (text.size() != 19 || text[10] != ' ' || !DateSerial(text.substr(0, 10), out.value) ||
+      !TimeOfDay(text.substr(11), time))
+    return false;
+  out.value += time;
+  out.format = ValueFormat::DateTime;
+  return true;
+}
 
 void OutBuffer::Flush() {
   if (buf_.empty()) return;

@@ -46,6 +46,28 @@ class OutBuffer {
   std::uint64_t flushed_ = 0;
 };
 
+// The lines of a text export as its encoding wants them (see
+// TextFileEncoding; standard is the format's own, with or without a BOM).
+class LineEncoder {
+ public:
+  LineEncoder(bool gbk, bool bom) : gbk_(gbk), bom_(bom), gb18030_(gbk ? "GB18030" : "UTF-8", "UTF-8") {}
+  // The BOM, if any; before the first line.
+  void Start(OutBuffer& out) {
+    if (bom_) out.Put("\xEF\xBB\xBF");
+  }
+  // One line or more in UTF-8.
+  void Put(OutBuffer& out, std::string_view utf8) {
+    // Every character has a code in GB18030, so nothing is replaced.
+    if (gbk_ && !IsAscii(utf8)) gb18030_.Append(out.Text(), utf8, "?");
+    else out.Text().append(utf8);
+    out.MaybeFlush();
+  }
+
+ private:
+  bool gbk_, bom_;
+  TextConverter gb18030_;
+};
+
 // The writers decode and encode with the codec of the base folder.
 using phoneloc::AppendUtf8;
 using phoneloc::NextCodePoint;
@@ -81,6 +103,18 @@ double SheetColumnChars(std::size_t positions);
 // ignores letter case) when their keys are equal: every letter compared
 // without its case, σ, ς and Σ alike, ａ and Ａ, ß and SS.
 std::string CaselessKey(std::string_view name);
+
+// How a workbook writes a cell of a kind other than text: its value, and
+// the format a date needs to show as it did. Dates go in Excel's 1900
+// system whatever the workbook they came from used.
+enum class ValueFormat { General, Date, DateTime, Time };
+struct CellValue {
+  double value = 0;
+  ValueFormat format = ValueFormat::General;
+};
+// False when the cell is text, or its text is not what the readers show
+// for a number or a date (see CellKind); it is then written as text.
+bool TypedValue(CellKind kind, std::string_view text, CellValue& out);
 
 // A sheet of a workbook being written: rows [first, last) of a source.
 struct SheetPart {

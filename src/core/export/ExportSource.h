@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/CellKind.h"
+
 namespace phoneloc {
 
 class ExportSource {
@@ -17,6 +19,10 @@ class ExportSource {
   // UTF-8. The view only has to stay valid until the next call, so an
   // implementation may return text it converts on the fly.
   virtual std::string_view Cell(std::size_t row, std::size_t col) const = 0;
+  // Whether any cell is a number or a date (see CellKind); the workbook
+  // writers ask Kind only then, so a source of texts costs nothing more.
+  virtual bool HasTypedCells() const { return false; }
+  virtual CellKind Kind(std::size_t /*row*/, std::size_t /*col*/) const { return CellKind::Text; }
 };
 
 // One sheet of a workbook written sheet by sheet: its name, already valid

@@ -42,6 +42,8 @@ class GroupSource : public ExportSource {
     }
     return inner_.Cell(rows_[row], col);
   }
+  bool HasTypedCells() const override { return inner_.HasTypedCells(); }
+  CellKind Kind(std::size_t row, std::size_t col) const override { return inner_.Kind(rows_[row], col); }
 
  private:
   const ExportSource& inner_;
@@ -242,7 +244,8 @@ std::vector<std::filesystem::path> GroupFileNames(const std::filesystem::path& f
 
 std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, std::span<const ExportGroup> groups,
                                                   const std::filesystem::path& file, ExportFormat format,
-                                                  const ExportProgress& progress, const std::filesystem::path& input) {
+                                                  const ExportProgress& progress, const std::filesystem::path& input,
+                                                  const ExportOptions& options) {
   if (groups.size() > kMaxExportGroups)
     throw ExportRefused("分组太多：共有" + std::to_string(groups.size()) + "组，分组导出最多" +
                         std::to_string(kMaxExportGroups) + "组。请换一种分组方式，或先筛选再导出。");
@@ -260,7 +263,7 @@ std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, st
     // No rows, no groups: the captions alone, under the chosen name.
     CheckWritable(file);
     RefuseExportOverInput({&file, 1}, input);
-    ExportTo(source, file, format, progress);
+    ExportTo(source, file, format, progress, options);
     return {file};
   }
   auto finish = [&] {
@@ -289,7 +292,7 @@ std::vector<std::filesystem::path> ExportGroupsTo(const ExportSource& source, st
   // leaves every file as it was.
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const GroupSource part(source, groups[g].rows.data(), groups[g].rows.size(), counter);
-    ExportTo(part, set.MakeTemporary(g), format);
+    ExportTo(part, set.MakeTemporary(g), format, options);
   }
   try {
     set.Commit();

@@ -6,8 +6,7 @@
 namespace phoneloc {
 
 namespace {
-void PutCell(exporting::OutBuffer& out, std::string_view text, std::size_t width) {
-  std::string& buf = out.Text();
+void PutCell(std::string& buf, std::string_view text, std::size_t width) {
   AppendOnOneLine(buf, text);
   // A control character counts one position like the blank replacing it.
   const std::size_t pos = Positions(text);
@@ -15,16 +14,19 @@ void PutCell(exporting::OutBuffer& out, std::string_view text, std::size_t width
 }
 }  // namespace
 
-void WriteTxt(const ExportSource& source, const std::filesystem::path& file) {
+void WriteTxt(const ExportSource& source, const std::filesystem::path& file, TextFileEncoding encoding) {
   const std::vector<std::size_t> widths = exporting::ColumnPositions(source);
   const std::size_t cols = source.ColumnCount(), rows = source.RowCount();
   AtomicFile f(file);
   exporting::OutBuffer out(f);
-  for (std::size_t c = 0; c < cols; ++c) PutCell(out, source.Caption(c), widths[c]);
-  out.Put("\r\n");
-  for (std::size_t r = 0; r < rows; ++r) {
-    for (std::size_t c = 0; c < cols; ++c) PutCell(out, source.Cell(r, c), widths[c]);
-    out.Put("\r\n");
+  exporting::LineEncoder encoder(encoding == TextFileEncoding::Gbk, encoding == TextFileEncoding::Utf8Bom);
+  encoder.Start(out);
+  std::string line;
+  for (std::size_t r = 0; r <= rows; ++r) {
+    line.clear();
+    for (std::size_t c = 0; c < cols; ++c) PutCell(line, r == 0 ? source.Caption(c) : source.Cell(r - 1, c), widths[c]);
+    line += "\r\n";
+    encoder.Put(out, line);
   }
   out.Flush();
   f.Commit();

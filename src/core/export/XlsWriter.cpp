@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -24,12 +25,17 @@ namespace {
 using exporting::OutBuffer;
 
 // Record types.
-constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D,
-                        kFont = 0x0031, kXf = 0x00E0, kStyle = 0x0293, kBoundSheet = 0x0085,
-                        kSst = 0x00FC, kContinue = 0x003C, kExtSst = 0x00FF, kColInfo = 0x007D,
-                        kDimensions = 0x0200, kLabelSst = 0x00FD, kWindow2 = 0x023E;
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D, kFont = 0x0031,
+                        kXf = 0x00E0, kStyle = 0x0293, kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
+                        kExtSst = 0x00FF, kColInfo = 0x007D, kDimensions = 0x0200, kLabelSst = 0x00FD,
+                        kWindow2 = 0x023E, kFormat = 0x041E, kNumber = 0x0203;
 constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint16_t kDataXf = 15, kCaptionXf = 16;
+// With numbers and dates among the cells, the XFs of the date formats follow
+// (ValueFormat::Date, DateTime, Time), on formats of their own.
+constexpr std::uint16_t kDateXf = 17;
+constexpr std::uint16_t kFirstOwnFormat = 164;
+constexpr const char* kDateFormats[] = {"yyyy\\-mm\\-dd", "yyyy\\-mm\\-dd\\ hh:mm:ss", "hh:mm:ss"};
 
 // Compound file.
 constexpr std::size_t kSector = 512;
@@ -198,10 +204,10 @@ std::string Font(bool bold) {
 
 // Excel's built-in layout: 15 style XFs, then cell XFs. A style XF marks
 // the attributes it leaves to the cell; a cell XF those it sets itself.
-std::string Xf(std::uint16_t font, bool style, std::uint8_t attributes) {
+std::string Xf(std::uint16_t font, bool style, std::uint8_t attributes, std::uint16_t format = 0) {
   return Bytes([&](std::string& d) {
     Put16(d, font);
-    Put16(d, 0);                         // General
+    Put16(d, format);                   // 0: General
     Put16(d, style ? 0xFFF5 : 0x0001);  // locked; a style has no parent
     d.push_back(0x20);                   // bottom aligned
     d.push_back(0);
@@ -214,7 +220,7 @@ std::string Xf(std::uint16_t font, bool style, std::uint8_t attributes) {
 }
 
 // The globals up to the shared strings, which AppendSst adds.
-std::string GlobalsHead(const std::vector<std::string>& names, std::vector<std::size_t>& sheetOffsetAt) {
+std::string GlobalsHead(const std::vector<std::string>& names, std::vector<std::size_t>& sheetOffsetAt, bool typed) {
   std::string g;
   Record(g, kBof, Bof(0x0005));
   Record(g, kCodePage, Bytes([](std::string& d) { Put16(d, 1200); }));  // UTF-16
@@ -226,10 +232,22 @@ std::string GlobalsHead(const std::vector<std::string>& names, std::vector<std::
   // Font index 4 does not exist in BIFF, so the fifth record is font 5.
   for (int i = 0; i < 4; ++i) Record(g, kFont, Font(false));
   Record(g, kFont, Font(true));
+  if (typed)
+    for (std::size_t i = 0; i < std::size(kDateFormats); ++i)
+      Record(g, kFormat, Bytes([&](std::string& d) {
+               const std::string_view code = kDateFormats[i];
+               Put16(d, static_cast<std::uint32_t>(kFirstOwnFormat + i));
+               Put16(d, static_cast<std::uint32_t>(code.size()));
+               d.push_back(0);  // 8-bit characters
+               d.append(code);
+             }));
   Record(g, kXf, Xf(0, true, 0x00));
   for (int i = 1; i < 15; ++i) Record(g, kXf, Xf(0, true, 0xF4));
   Record(g, kXf, Xf(0, false, 0x00));  // kDataXf
   Record(g, kXf, Xf(5, false, 0x08));  // kCaptionXf: font set
+  if (typed)
+    for (std::size_t i = 0; i < std::size(kDateFormats); ++i)  // from kDateXf: number format set
+      Record(g, kXf, Xf(0, false, 0x04, static_cast<std::uint16_t>(kFirstOwnFormat + i)));
   Record(g, kStyle, Bytes([](std::string& d) {
            Put16(d, 0x8000);  // built-in "Normal" on XF 0
            d.push_back(0);
@@ -268,6 +286,20 @@ void PutLabelSst(std::string& out, std::uint32_t row, std::size_t col, std::uint
   Set16(rec + 6, static_cast<std::uint32_t>(col));
   Set16(rec + 8, xf);
   Set32(rec + 10, isst);
+  out.append(rec, sizeof rec);
+}
+
+void PutNumber(std::string& out, std::uint32_t row, std::size_t col, std::uint16_t xf, double value) {
+  char rec[18];
+  Set16(rec, kNumber);
+  Set16(rec + 2, 14);
+  Set16(rec + 4, row);
+  Set16(rec + 6, static_cast<std::uint32_t>(col));
+  Set16(rec + 8, xf);
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  Set32(rec + 10, static_cast<std::uint32_t>(bits));
+  Set32(rec + 14, static_cast<std::uint32_t>(bits >> 32));
   out.append(rec, sizeof rec);
 }
 
@@ -376,9 +408,13 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
   TextPool pool;  // the shared string table
   std::vector<std::pair<const ExportSource*, std::vector<std::size_t>>> widthsOf;
   std::uint64_t references = 0;
+  bool anyTyped = false;
+  exporting::CellValue value;
   for (const SheetPart& p : parts) {
     const ExportSource& source = *p.source;
     const std::size_t cols = source.ColumnCount();
+    const bool typed = source.HasTypedCells();
+    anyTyped |= typed;
     for (std::size_t c = 0; c < cols; ++c) {
       const std::string_view v = Stored(source.Caption(c));
       if (v.empty()) continue;
@@ -396,9 +432,10 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view v = Stored(source.Cell(r, c));
         if (v.empty()) continue;
+        if (v.size() * 2 > (*widths)[c]) (*widths)[c] = std::max((*widths)[c], Positions(v));
+        if (typed && exporting::TypedValue(source.Kind(r, c), v, value)) continue;
         pool.Intern(v);
         ++references;
-        if (v.size() * 2 > (*widths)[c]) (*widths)[c] = std::max((*widths)[c], Positions(v));
       }
   }
   // Beyond this the stream would pass kMaxStream anyway.
@@ -407,7 +444,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
   std::vector<std::string> names;
   for (const SheetPart& p : parts) names.push_back(p.name);
   std::vector<std::size_t> sheetOffsetAt;
-  const std::string globals = GlobalsHead(names, sheetOffsetAt);
+  const std::string globals = GlobalsHead(names, sheetOffsetAt, anyTyped);
 
   AtomicFile f(file);
   OutBuffer out(f);
@@ -420,6 +457,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
     const SheetPart& p = parts[s];
     const ExportSource& source = *p.source;
     const std::size_t cols = source.ColumnCount();
+    const bool typed = source.HasTypedCells();
     const std::vector<std::size_t>* widths = nullptr;
     for (const auto& [src, w] : widthsOf)
       if (src == p.source) widths = &w;
@@ -446,7 +484,15 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
       const auto row = static_cast<std::uint32_t>(r - first + 1);
       for (std::size_t c = 0; c < cols; ++c) {
         const std::string_view v = Stored(source.Cell(r, c));
-        if (!v.empty()) PutLabelSst(cells, row, c, kDataXf, pool.Find(v));
+        if (v.empty()) continue;
+        if (typed && exporting::TypedValue(source.Kind(r, c), v, value)) {
+          const auto xf = value.format == exporting::ValueFormat::General
+                              ? kDataXf
+                              : static_cast<std::uint16_t>(kDateXf + static_cast<int>(value.format) - 1);
+          PutNumber(cells, row, c, xf, value.value);
+        } else {
+          PutLabelSst(cells, row, c, kDataXf, pool.Find(v));
+        }
       }
       out.MaybeFlush();
     }

@@ -3,7 +3,10 @@
 // written without a library.
 //
 // Every cell is a text cell (LABELSST into one shared string table), so
-// numbers keep their leading zeros and all their digits. Captions (bold) are
+// numbers keep their leading zeros and all their digits; only the numbers
+// and dates a source says were such in the workbook they were copied from
+// (ExportSource::Kind) are NUMBER cells again, dates with a date format.
+// Captions (bold) are
 // in row 1 of every sheet. A BIFF8 sheet holds 65,536 rows; more data rows
 // continue on "Sheet2" and so on, each again with the captions. At most 256
 // columns; a text is cut at 32,767 characters, the limit of an Excel cell.

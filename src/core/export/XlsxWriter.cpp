@@ -1,6 +1,7 @@
 #include "core/export/XlsxWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <stdexcept>
@@ -252,6 +253,20 @@ constexpr char kSheetEnd[] =
 constexpr char kStyles[] =
     R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="2"><font><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font><font><b/><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font></fonts><fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills><borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs><cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/><xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/></cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles><dxfs count="0"/><tableStyles count="0" defaultTableStyle="TableStyleMedium9" defaultPivotStyle="PivotStyleLight16"/></styleSheet>)";
 
+// With numbers and dates among the cells: the date formats as cell styles
+// 2 to 4 (ValueFormat::Date, DateTime, Time), written as the readers show
+// dates. A workbook of texts keeps the two styles above.
+constexpr char kTypedStyles[] =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="3"><numFmt numFmtId="164" formatCode="yyyy\-mm\-dd"/><numFmt numFmtId="165" formatCode="yyyy\-mm\-dd\ hh:mm:ss"/><numFmt numFmtId="166" formatCode="hh:mm:ss"/></numFmts><fonts count="2"><font><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font><font><b/><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font></fonts><fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills><borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs><cellXfs count="5"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/><xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/><xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/><xf numFmtId="165" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/><xf numFmtId="166" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles><dxfs count="0"/><tableStyles count="0" defaultTableStyle="TableStyleMedium9" defaultPivotStyle="PivotStyleLight16"/></styleSheet>)";
+
+// A cell's value as <v> carries it: the shortest text that reads back as
+// the same double.
+void AppendValue(std::string& out, double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
 // A sheet name as XML text or attribute value.
 std::string Attribute(std::string_view name) {
   std::string out;
@@ -262,7 +277,7 @@ std::string Attribute(std::string_view name) {
 using exporting::SheetPart;
 
 // The small parts around the sheets.
-void AddPackageParts(ZipWriter& zip, const std::vector<std::string>& names, bool shared) {
+void AddPackageParts(ZipWriter& zip, const std::vector<std::string>& names, bool shared, bool typed) {
   const std::size_t sheets = names.size();
   const std::string sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
   std::string s = kXmlDecl;
@@ -323,7 +338,7 @@ void AddPackageParts(ZipWriter& zip, const std::vector<std::string>& names, bool
   zip.Add("xl/workbook.xml", s);
 
   zip.Add("xl/theme/theme1.xml", exporting::kXlsxTheme);
-  zip.Add("xl/styles.xml", std::string(kXmlDecl) + kStyles);
+  zip.Add("xl/styles.xml", std::string(kXmlDecl) + (typed ? kTypedStyles : kStyles));
 
   const std::string now = UtcNow();
   s = kXmlDecl;
@@ -417,11 +432,14 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
   for (std::size_t c = 0; c < cols; ++c) colNames[c] = ColumnName(c);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   std::vector<std::string> names;
+  bool anyTyped = false;
 
   for (std::size_t s = 0; s < parts.size(); ++s) {
     const SheetPart& p = parts[s];
     const ExportSource& source = *p.source;
     const std::size_t n = source.ColumnCount();
+    const bool typed = source.HasTypedCells();
+    anyTyped |= typed;
     names.push_back(p.name);
     const std::vector<double>* widths = nullptr;
     for (const auto& [src, w] : widthsOf)
@@ -432,7 +450,8 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
     AppendSheetStart(out, extents[s], s == 0, *widths);
     std::string rowText;
     // One row: its cells, or nothing when it has no text.
-    auto putRow = [&](std::size_t row, auto&& cell, const char* style) {
+    exporting::CellValue value;
+    auto putRow = [&](std::size_t row, auto&& cell, auto&& kind, const char* style) {
       rowText.clear();
       for (std::size_t c = 0; c < n; ++c) {
         std::string_view v = cell(c);
@@ -442,6 +461,17 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
         rowText += colNames[c];
         AppendUInt(rowText, row + 1);
         rowText += '"';
+        if (typed && exporting::TypedValue(kind(c), v, value)) {
+          if (value.format != exporting::ValueFormat::General) {
+            rowText += " s=\"";
+            AppendUInt(rowText, 1 + static_cast<unsigned>(value.format));
+            rowText += '"';
+          }
+          rowText += "><v>";
+          AppendValue(rowText, value.value);
+          rowText += "</v></c>";
+          continue;
+        }
         rowText += style;
         // openpyxl drops "x005F_" from every shared string, so a text with an
         // escaped "_" of its own stays in its cell, where all readers agree.
@@ -464,11 +494,13 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
       out += "</row>";
       deflater.MaybeSubmit();
     };
+    const auto text = [](std::size_t) { return CellKind::Text; };
     putRow(
-        0, [&](std::size_t c) { return source.Caption(c); }, " s=\"1\"");
+        0, [&](std::size_t c) { return source.Caption(c); }, text, " s=\"1\"");
     for (std::size_t r = p.first; r < p.last; ++r)
       putRow(
-          r - p.first + 1, [&](std::size_t c) { return source.Cell(r, c); }, "");
+          r - p.first + 1, [&](std::size_t c) { return source.Cell(r, c); },
+          [&](std::size_t c) { return source.Kind(r, c); }, "");
     out += kSheetEnd;
     const auto [crc, size] = deflater.Finish();
     zip.End(crc, size);
@@ -478,7 +510,7 @@ void WriteParts(const std::vector<SheetPart>& parts, const std::filesystem::path
     shared.Write(sst);
     zip.Add("xl/sharedStrings.xml", sst, 1);
   }
-  AddPackageParts(zip, names, !shared.Empty());
+  AddPackageParts(zip, names, !shared.Empty(), anyTyped);
   zip.Finish();
   f.Commit();
 }

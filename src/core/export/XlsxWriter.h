@@ -5,7 +5,9 @@
 // repeat go to the shared string table.
 //
 // Every cell is a text cell, so numbers keep their leading zeros and all
-// their digits. Captions (bold) are in row 1 of every sheet. A sheet holds
+// their digits; only the numbers and dates a source says were such in the
+// workbook they were copied from (ExportSource::Kind) are number cells
+// again, dates with a date format. Captions (bold) are in row 1 of every sheet. A sheet holds
 // 1,048,576 rows; more data rows continue on "Sheet2" and so on, each again
 // with the captions. Control characters are stored as Excel escapes them
 // (_x0001_); U+FFFE and U+FFFF, which XML cannot carry, are left out.

@@ -197,13 +197,17 @@ BatchOutcome WorkbookBranch(AppCore& core, ResultTable& table, BatchHost& host, 
     RunningScope running(host);
     Pacer pacer(host);
     std::vector<std::string_view> cells(cols);
+    std::vector<CellKind> kinds(cols);
     for (std::size_t r = 2; r <= rows; ++r) {
       pacer.Row(static_cast<std::int64_t>(r) - 2);
-      for (std::size_t c = 1; c <= cols; ++c) cells[c - 1] = sheet.Cell(r, c);
+      for (std::size_t c = 1; c <= cols; ++c) {
+        cells[c - 1] = sheet.Cell(r, c);
+        kinds[c - 1] = sheet.Kind(r, c);
+      }
       NumberMatch found;
       // The text as the field holds it, after the cut to its size.
       if (phone >= 0) found = Lookup(core, CutPositions(cells[static_cast<std::size_t>(phone)], kInputFieldSize));
-      table.AppendRow(cells, found);
+      table.AppendRow(cells, kinds, found);
     }
     host.SetProgress(rows > 0 ? static_cast<std::int64_t>(rows) - 1 : 0);
     running.Finish();

@@ -10,6 +10,7 @@ namespace phoneloc {
 void ResultTable::Reset() {
   fields_.clear();
   inputCount_ = 0;
+  typed_ = false;
   open_ = false;
   locations_.reset();
   text_.clear();
@@ -69,13 +70,20 @@ void ResultTable::Reserve(std::size_t rows, std::size_t textBytes) {
   if (hasCheck_) check_.reserve(check_.size() + rows);
 }
 
-void ResultTable::AppendRow(std::span<const std::string_view> inputs, NumberMatch match) {
+void ResultTable::AppendRow(std::span<const std::string_view> inputs, std::span<const CellKind> kinds,
+                            NumberMatch match) {
   for (std::size_t i = 0; i < inputCount_; ++i) {
     std::string_view v = i < inputs.size() ? inputs[i] : std::string_view{};
-    // Positions never exceed bytes, so short values need no cut.
-    if (v.size() > static_cast<std::size_t>(fields_[i].Size)) v = CutPositions(v, static_cast<std::size_t>(fields_[i].Size));
+    CellKind kind = i < kinds.size() && static_cast<int>(i) != phoneIndex_ ? kinds[i] : CellKind::Text;
+    // Positions never exceed bytes, so short values need no cut; a cut
+    // number would show another value.
+    if (v.size() > static_cast<std::size_t>(fields_[i].Size)) {
+      v = CutPositions(v, static_cast<std::size_t>(fields_[i].Size));
+      kind = CellKind::Text;
+    }
     text_.append(v);
-    offsets_.push_back(text_.size());
+    typed_ |= kind != CellKind::Text;
+    offsets_.push_back(Tagged(text_.size(), kind));
   }
   index_.push_back(match.index);
   kind_.push_back(match.kind);
@@ -85,7 +93,8 @@ void ResultTable::AppendRow(std::span<const std::string_view> inputs, NumberMatc
       static const LocationTable kNoLocations;
       const std::size_t i = (index_.size() - 1) * inputCount_ + static_cast<std::size_t>(phoneIndex_);
       // The number as the field holds it, as the lookup saw it.
-      const std::string_view number = std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+      const std::string_view number =
+          std::string_view(text_).substr(End(offsets_[i]), End(offsets_[i + 1]) - End(offsets_[i]));
       check = static_cast<std::uint8_t>(CheckNumber(locations_ ? *locations_ : kNoLocations, number));
     }
     check_.push_back(check);
@@ -94,8 +103,9 @@ void ResultTable::AppendRow(std::span<const std::string_view> inputs, NumberMatc
 
 std::string_view ResultTable::Value(std::size_t row, std::size_t field) const {
   if (field < inputCount_) {
-    std::size_t i = row * inputCount_ + field;
-    return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+    const std::size_t i = row * inputCount_ + field;
+    const std::uint64_t begin = End(offsets_[i]);
+    return std::string_view(text_).substr(begin, End(offsets_[i + 1]) - begin);
   }
   const FieldDef& f = fields_[field];
   if (f.IsCheck) {
@@ -135,8 +145,9 @@ RemovedRows ResultTable::RemoveRows(const std::vector<bool>& remove) {
     std::string& to = out ? gone.text : text;
     for (std::size_t i = 0; i < inputCount_; ++i) {
       to.append(Value(r, i));
-      if (out) gone.ends.push_back(to.size());
-      else offsets.push_back(to.size());
+      const std::uint64_t end = Tagged(to.size(), Kind(r, i));
+      if (out) gone.ends.push_back(end);
+      else offsets.push_back(end);
     }
     if (out) {
       gone.positions.push_back(static_cast<std::uint32_t>(r));
@@ -175,9 +186,9 @@ void ResultTable::RestoreRows(RemovedRows& rows) {
     if (back < rows.positions.size() && rows.positions[back] == r) {
       for (std::size_t i = 0; i < inputCount_; ++i) {
         const std::size_t cell = back * inputCount_ + i;
-        const std::uint64_t begin = cell == 0 ? 0 : rows.ends[cell - 1];
-        text.append(rows.text, begin, rows.ends[cell] - begin);
-        offsets.push_back(text.size());
+        const std::uint64_t begin = cell == 0 ? 0 : End(rows.ends[cell - 1]);
+        text.append(rows.text, begin, End(rows.ends[cell]) - begin);
+        offsets.push_back(Tagged(text.size(), static_cast<CellKind>(rows.ends[cell] >> kKindShift)));
       }
       index.push_back(rows.index[back]);
       kind.push_back(rows.kind[back]);
@@ -187,7 +198,7 @@ void ResultTable::RestoreRows(RemovedRows& rows) {
     }
     for (std::size_t i = 0; i < inputCount_; ++i) {
       text.append(Value(kept, i));
-      offsets.push_back(text.size());
+      offsets.push_back(Tagged(text.size(), Kind(kept, i)));
     }
     index.push_back(index_[kept]);
     kind.push_back(kind_[kept]);

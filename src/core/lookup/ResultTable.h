@@ -3,7 +3,10 @@
 // location columns. A row keeps its input texts and what its number was
 // found as (a row of the location table, a segment), never copies of the
 // location strings. It holds the location table it was looked up with, so
-// its values stay as they were when newer data is loaded.
+// its values stay as they were when newer data is loaded. An input cell
+// copied from a workbook keeps its kind (a number, a date) in the two top
+// bits of its end offset, so a million rows of a workbook cost no more than
+// before; the phone field is always text.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/CellKind.h"
 #include "core/base/Config.h"
 #include "core/lookup/LocationTable.h"
 #include "core/lookup/NumberCheck.h"
@@ -38,7 +42,7 @@ inline constexpr int kInputFieldSize = 100;
 struct RemovedRows {
   std::vector<std::uint32_t> positions;
   std::string text;                   // the input texts, row after row
-  std::vector<std::uint64_t> ends{};  // end of each input text in text
+  std::vector<std::uint64_t> ends{};  // end of each input text in text, with its kind (see ResultTable)
   std::vector<std::int32_t> index;
   std::vector<MatchKind> kind;
   std::vector<std::uint8_t> check;  // with the check column only
@@ -88,7 +92,10 @@ class ResultTable {
 
   // Appends a row: one text per input field (cut to the field's size), and
   // what its number was found as.
-  void AppendRow(std::span<const std::string_view> inputs, NumberMatch match);
+  void AppendRow(std::span<const std::string_view> inputs, NumberMatch match) { AppendRow(inputs, {}, match); }
+  // The same with the kinds of the cells as the workbook had them (none
+  // given: text); the phone field stays text, the lookup's text.
+  void AppendRow(std::span<const std::string_view> inputs, std::span<const CellKind> kinds, NumberMatch match);
   void AppendRow(std::string_view input, NumberMatch match) {
     AppendRow(std::span<const std::string_view>(&input, 1), match);
   }
@@ -98,6 +105,13 @@ class ResultTable {
 
   // The value of a field as the grid shows it.
   std::string_view Value(std::size_t row, std::size_t field) const;
+  // What an input cell was in its workbook; Text for every other field.
+  CellKind Kind(std::size_t row, std::size_t field) const {
+    if (field >= inputCount_) return CellKind::Text;
+    return static_cast<CellKind>(offsets_[row * inputCount_ + field + 1] >> kKindShift);
+  }
+  // Whether any row has an input cell that is not text.
+  bool HasTypedCells() const { return typed_; }
   NumberMatch Match(std::size_t row) const { return {kind_[row], index_[row]}; }
   // Whether the table has the number check column, and a row's check; a
   // row without a number (no phone column) has none.
@@ -133,13 +147,21 @@ class ResultTable {
   std::string PhoneField;
 
  private:
+  static constexpr unsigned kKindShift = 62;
+  static constexpr std::uint64_t kEndMask = (std::uint64_t{1} << kKindShift) - 1;
+  static std::uint64_t End(std::uint64_t tagged) { return tagged & kEndMask; }
+  static std::uint64_t Tagged(std::uint64_t end, CellKind kind) {
+    return end | static_cast<std::uint64_t>(kind) << kKindShift;
+  }
+
   std::vector<FieldDef> fields_;
   std::size_t inputCount_ = 0;
+  bool typed_ = false;
   bool open_ = false;
   std::shared_ptr<const LocationTable> locations_;
   // Input texts of all rows, row after row, field after field.
   std::string text_;
-  std::vector<std::uint64_t> offsets_{0};
+  std::vector<std::uint64_t> offsets_{0};  // end of each input text, with its kind
   std::vector<std::int32_t> index_;  // NumberMatch::index of each row
   std::vector<MatchKind> kind_;
   bool hasCheck_ = false;

@@ -16,6 +16,8 @@ class ResultTableSource : public ExportSource {
   std::string_view Caption(std::size_t col) const override;
   std::size_t RowCount() const override;
   std::string_view Cell(std::size_t row, std::size_t col) const override;
+  bool HasTypedCells() const override { return table_.HasTypedCells(); }
+  CellKind Kind(std::size_t row, std::size_t col) const override { return table_.Kind(row, col); }
 
  private:
   const ResultTable& table_;

@@ -42,7 +42,7 @@ bool SheetBuilder::ResolveShared(const SheetBuilder& table, const std::vector<Te
   std::vector<Slot>& slots = data_.slots_;
   bool empties = false;
   for (Slot& s : slots) {
-    if (s.Len() != kPendingLen) continue;
+    if (s.RawLen() != kPendingLen) continue;
     if (s.off >= entries.size()) {
       badIndex = s.off;
       return false;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/CellKind.h"
+
 namespace phoneloc {
 
 // A workbook that cannot be read. The message says why, in Chinese, for the
@@ -24,7 +26,9 @@ class WorkbookError : public std::runtime_error {
 
 // Sheets of a million rows are mostly short texts, so the cells are kept as
 // slices of one text buffer, eight bytes of bookkeeping each, and only the
-// cells that hold text take room. The sheet ends at the last row and column
+// cells that hold text take room. A number or a date keeps its kind
+// (CellKind) in the same eight bytes: its text is short, so a length above
+// any text's length can say it. The sheet ends at the last row and column
 // holding text: formatted empty cells beyond them (some programs format a
 // cell at XFD1048576) would otherwise make every reader of the sheet walk
 // 17 billion empty cells. A cell holds at most kMaxCellBytes (what Excel's
@@ -44,20 +48,13 @@ class SheetData {
 
   // Cell text, rows and columns counted from 1; empty outside the range.
   std::string_view Cell(std::size_t row, std::size_t col) const {
-    if (row < 1 || row > rows_ || col < 1 || col > cols_ || row >= rowFirst_.size()) return {};
-    std::uint32_t b = rowFirst_[row - 1], e = rowFirst_[row];
-    if (e <= b) return {};
-    // Rows filled from column A without gaps are the usual case.
-    if (col - 1 < e - b && slots_[b + col - 1].Col() == col) return View(slots_[b + col - 1]);
-    const std::uint32_t end = e;
-    while (b < e) {
-      std::uint32_t mid = b + (e - b) / 2;
-      if (slots_[mid].Col() < col)
-        b = mid + 1;
-      else
-        e = mid;
-    }
-    return b < end && slots_[b].Col() == col ? View(slots_[b]) : std::string_view{};
+    const Slot* s = Find(row, col);
+    return s ? View(*s) : std::string_view{};
+  }
+  // What the cell was in the sheet; Text for an empty cell.
+  CellKind Kind(std::size_t row, std::size_t col) const {
+    const Slot* s = Find(row, col);
+    return s ? s->Kind() : CellKind::Text;
   }
 
   // Width of column col (from 1) in points, as the spreadsheet reports it.
@@ -99,13 +96,46 @@ class SheetData {
  private:
   friend class SheetBuilder;
   // Offset in text_, then column (15 bits) and length (17 bits) in one word.
+  // A length from kTypedLen up is a number's or a date's: its kind times 64
+  // plus its length (at most 32 bytes) above kTypedLen.
   struct Slot {
     std::uint32_t off;
     std::uint32_t colLen;
     std::uint32_t Col() const { return colLen >> 17; }
-    std::uint32_t Len() const { return colLen & 0x1FFFF; }
+    std::uint32_t RawLen() const { return colLen & 0x1FFFF; }
+    std::uint32_t Len() const {
+      const std::uint32_t raw = RawLen();
+      return raw < kTypedLen ? raw : raw & 63;
+    }
+    CellKind Kind() const {
+      const std::uint32_t raw = RawLen();
+      return raw < kTypedLen ? CellKind::Text : static_cast<CellKind>((raw - kTypedLen) >> 6);
+    }
   };
+  static constexpr std::uint32_t kTypedLen = 0x18000;
+  static_assert(kMaxCellBytes < kTypedLen && kTypedLen + 3 * 64 < 0x1FFFF);
   static_assert(kMaxCellBytes < (1u << 17) && kMaxColumns < (1u << 15));
+  // The length field of a cell of this kind and text length.
+  static std::uint32_t LenField(CellKind kind, std::size_t len) {
+    return kind == CellKind::Text || len > 63
+               ? static_cast<std::uint32_t>(len)
+               : kTypedLen + (static_cast<std::uint32_t>(kind) << 6) + static_cast<std::uint32_t>(len);
+  }
+
+  const Slot* Find(std::size_t row, std::size_t col) const {
+    if (row < 1 || row > rows_ || col < 1 || col > cols_ || row >= rowFirst_.size()) return nullptr;
+    std::uint32_t b = rowFirst_[row - 1], e = rowFirst_[row];
+    if (e <= b) return nullptr;
+    // Rows filled from column A without gaps are the usual case.
+    if (col - 1 < e - b && slots_[b + col - 1].Col() == col) return &slots_[b + col - 1];
+    const std::uint32_t end = e;
+    while (b < e) {
+      std::uint32_t mid = b + (e - b) / 2;
+      if (slots_[mid].Col() < col) b = mid + 1;
+      else e = mid;
+    }
+    return b < end && slots_[b].Col() == col ? &slots_[b] : nullptr;
+  }
 
   std::string_view View(const Slot& s) const { return std::string_view(text_).substr(s.off, s.Len()); }
   // Cuts text to kMaxCellBytes without splitting a character.
@@ -164,6 +194,12 @@ class SheetBuilder {
   // row from 1; col from 1 up to SheetData::kMaxColumns.
   void Set(std::uint32_t row, std::uint32_t col, TextRef text) { Place(row, col, text.off, text.len); }
   void Set(std::uint32_t row, std::uint32_t col, std::string_view text) { Set(row, col, Keep(text)); }
+  // A number or a date as its text shows it (at most 63 bytes; longer ones
+  // are kept as text).
+  void Set(std::uint32_t row, std::uint32_t col, std::string_view text, CellKind kind) {
+    const TextRef r = Keep(text);
+    Place(row, col, r.off, r.len == 0 ? 0 : SheetData::LenField(kind, r.len));
+  }
 
   // A cell holding entry `index` of a table of texts that another builder
   // is collecting meanwhile (the shared strings, read on another thread).

@@ -432,8 +432,9 @@ class Reader {
     char buf[cells::kNumberTextMax];
     std::size_t n = 0;
     if (xf < dateXf_.size() && dateXf_[xf]) n = cells::FormatSerialDate(v, date1904_, buf);
+    const CellKind kind = n ? CellKind::Date : CellKind::Number;
     if (n == 0) n = cells::FormatNumber(v, buf);
-    builder_.Set(row, col, std::string_view(buf, n));
+    builder_.Set(row, col, std::string_view(buf, n), kind);
   }
 
   void SetBool(std::uint32_t row, std::uint32_t col, bool v) {

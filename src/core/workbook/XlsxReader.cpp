@@ -492,7 +492,8 @@ class SheetHandler : public XmlHandler {
     } else if (type_ == CellType::IsoDate) {
       char buf[cells::kNumberTextMax];
       const std::size_t n = cells::FormatIsoDate(value_, buf);
-      b_.Set(row_, col_, n ? std::string_view(buf, n) : Trim(value_));
+      if (n) b_.Set(row_, col_, std::string_view(buf, n), CellKind::Date);
+      else b_.Set(row_, col_, Trim(value_));
     } else {
       SetNumber();
     }
@@ -508,7 +509,7 @@ class SheetHandler : public XmlHandler {
       bool plain = i < v.size() && (v[i] != '0' || v.size() == i + 1) && !(i == 1 && v == "-0");
       for (std::size_t k = i; plain && k < v.size(); ++k) plain = v[k] >= '0' && v[k] <= '9';
       if (plain) {
-        b_.Set(row_, col_, v);
+        b_.Set(row_, col_, v, CellKind::Number);
         return;
       }
     }
@@ -523,8 +524,9 @@ class SheetHandler : public XmlHandler {
     }
     char buf[cells::kNumberTextMax];
     std::size_t n = isDate ? cells::FormatSerialDate(d, date1904_, buf) : 0;
+    const CellKind kind = n ? CellKind::Date : CellKind::Number;
     if (n == 0) n = cells::FormatNumber(d, buf);
-    b_.Set(row_, col_, std::string_view(buf, n));
+    b_.Set(row_, col_, std::string_view(buf, n), kind);
   }
 
   void ColumnWidth(XmlAttrs atts) {

@@ -7,11 +7,13 @@
 #include <system_error>
 
 #include "core/base/ErrorLog.h"
+#include "core/export/NumberMask.h"
 #include "ui/frame/CountText.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/MessageBoxes.h"
 #include "ui/frame/Shell.h"
 #include "ui/frame/UserError.h"
+#include "ui/lists/ExportDialogChoices.h"
 #include "ui/lists/GridExportSource.h"
 #include "ui/lists/InputFiles.h"
 #include "ui/lists/ResultGridView.h"
@@ -60,6 +62,26 @@ void LogQuietly(const std::filesystem::path& appDir, const std::string& message)
   } catch (...) {
   }
 }
+
+// What the grid shows, its number column masked when asked.
+class ShownSource {
+ public:
+  ShownSource(const ResultGridView& grid, const phoneloc::ResultTable& table, bool mask)
+      : grid_(grid, table), masked_(grid_, NumberColumn(table)), mask_(mask) {}
+  const phoneloc::ExportSource& Get() const {
+    return mask_ ? static_cast<const phoneloc::ExportSource&>(masked_) : grid_;
+  }
+  std::size_t RowCount() const { return grid_.RowCount(); }
+
+ private:
+  std::size_t NumberColumn(const phoneloc::ResultTable& table) const {
+    const int field = table.PhoneField.empty() ? -1 : table.FieldIndex(table.PhoneField);
+    return field < 0 ? grid_.ColumnCount() : grid_.ColumnOf(static_cast<std::size_t>(field));
+  }
+  GridExportSource grid_;
+  phoneloc::MaskedSource masked_;
+  bool mask_;
+};
 
 // The names a split made, for the success box: all of them while they fit
 // in the box, else the first ones and how many there are.
@@ -162,8 +184,8 @@ phoneloc::ExportProgress ProgressOf(JobControl& control) {
 void ExportInGroups(const ResultGridView& grid, const phoneloc::ResultTable& table,
                     const std::filesystem::path& chosenPath, const phoneloc::ExportTarget& target,
                     phoneloc::SplitBy splitBy, const std::filesystem::path& input, const ExportRunner& run,
-                    ExportJob job) {
-  auto source = std::make_shared<const GridExportSource>(grid, table);
+                    ExportJob job, bool mask, const phoneloc::ExportOptions& options) {
+  auto source = std::make_shared<const ShownSource>(grid, table, mask);
   const ResultTableModel& model = *grid.Model();
   std::vector<std::uint32_t> shown(source->RowCount());
   for (std::size_t i = 0; i < shown.size(); ++i)
@@ -198,9 +220,9 @@ void ExportInGroups(const ResultGridView& grid, const phoneloc::ResultTable& tab
   auto writtenFiles = std::make_shared<std::vector<std::filesystem::path>>();
   RunExport(
       run, job,
-      [source, groups, target, input, writtenFiles](JobControl& control) {
-        *writtenFiles =
-            phoneloc::ExportGroupsTo(*source, *groups, target.file, target.format, ProgressOf(control), input);
+      [source, groups, target, input, writtenFiles, options](JobControl& control) {
+        *writtenFiles = phoneloc::ExportGroupsTo(source->Get(), *groups, target.file, target.format,
+                                                 ProgressOf(control), input, options);
       },
       [groups, target, workbook, writtenFiles, filtered] {
         Written w;
@@ -231,14 +253,15 @@ void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::Resu
                 const std::string& defaultName, const std::filesystem::path& input, phoneloc::Reporter& reporter,
                 const std::filesystem::path& appDir, const ExportRunner& run,
                 const std::function<void(ExportOutcome)>& done) {
-  int entry = 0;
+  ExportDialogChoices choices(appDir);
+  int entry = choices.InitialFilter();
   constexpr phoneloc::SplitBy kSplits[] = {phoneloc::SplitBy::None, phoneloc::SplitBy::Province,
                                            phoneloc::SplitBy::City, phoneloc::SplitBy::CardType};
-  SaveChoice split{QString::fromUtf8(kSplitChoiceLabel), {}, 0};
+  SaveChoice split{QString::fromUtf8(kSplitChoiceLabel), {}, 0, {}};
   for (phoneloc::SplitBy by : kSplits) split.entries << QString::fromUtf8(phoneloc::SplitByCaption(by));
-  const QString chosen =
-      FileDialogs::GetSaveFileName(owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
-                                   QString::fromLatin1(kExportDefaultSuffix), &entry, &split);
+  const QString chosen = FileDialogs::GetSaveFileName(
+      owner, QString::fromUtf8(kExportFilter), QString::fromStdString(defaultName),
+      QString::fromLatin1(kExportDefaultSuffix), &entry, &split, &choices.encoding, &choices.mask);
   if (chosen.isEmpty()) return done(ExportOutcome::NotWritten);
   const phoneloc::SplitBy splitBy = split.selected > 0 && split.selected < static_cast<int>(std::size(kSplits))
                                         ? kSplits[split.selected]
@@ -250,18 +273,20 @@ void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::Resu
     const std::filesystem::path chosenPath = ToCorePath(chosen);
     const phoneloc::ExportTarget target =
         phoneloc::ResolveExportTarget(chosenPath, FormatOfFilterEntry(entry));
+    choices.Remember(target, entry);
+    const phoneloc::ExportOptions options = choices.Options(target, entry);
     // The dialog asked about the name as typed; the file written may be
     // another one.
     std::error_code ec;
     if (splitBy != phoneloc::SplitBy::None)
-      return ExportInGroups(grid, table, chosenPath, target, splitBy, input, run, job);
+      return ExportInGroups(grid, table, chosenPath, target, splitBy, input, run, job, choices.mask.checked, options);
     if (target.file != chosenPath && std::filesystem::exists(target.file, ec)) {
       const QString name = QString::fromStdString(target.file.filename().string());
       if (!MessageBoxes::Ask(owner, QStringLiteral("%1 已存在。\r\n要替换它吗？").arg(name),
                              QString::fromUtf8(kReplaceCaption)))
         return done(ExportOutcome::NotWritten);
     }
-    auto source = std::make_shared<const GridExportSource>(grid, table);
+    auto source = std::make_shared<const ShownSource>(grid, table, choices.mask.checked);
     const bool filtered = grid.Model()->IsFiltered();
     job.success = filtered ? ExportOutcome::WrittenFiltered : ExportOutcome::Written;
     Written written{
@@ -273,8 +298,8 @@ void ExportGrid(QWidget* owner, const ResultGridView& grid, const phoneloc::Resu
       written.text += QStringLiteral("\r\n数据分在 %1 个工作表中：").arg(Count(sheets.size())) + NameList(sheets);
     RunExport(
         run, job,
-        [source, target](JobControl& control) {
-          phoneloc::ExportTo(*source, target.file, target.format, ProgressOf(control));
+        [source, target, options](JobControl& control) {
+          phoneloc::ExportTo(source->Get(), target.file, target.format, ProgressOf(control), options);
         },
         [written] { return written; });
   } catch (...) {

@@ -49,8 +49,10 @@ enum class ExportOutcome { NotWritten, Written, WrittenFiltered };
 // true. False when it could not start.
 using ExportRunner = std::function<bool(JobRunner::Work work, JobRunner::Finish finish)>;
 
-// Runs the save dialog with defaultName and writes the grid's columns and
-// rows under the chosen name through run; with a choice of groups, in
+// Runs the save dialog with defaultName and the choices of
+// ExportDialogChoices (the type and encoding last used, the hidden middle
+// of the numbers) and writes the grid's columns and rows under the chosen
+// name through run; with a choice of groups, in
 // groups (ExportGroupsTo) of the rows the grid shows, in its order, none of
 // whose files may be input (the file the rows were read from; empty for
 // none). A cancelled dialog does nothing; a name that is written under

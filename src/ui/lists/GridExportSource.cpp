@@ -22,4 +22,16 @@ std::string_view GridExportSource::Cell(std::size_t row, std::size_t col) const 
   return table_.Value(tableRow, columns_[col]);
 }
 
+phoneloc::CellKind GridExportSource::Kind(std::size_t row, std::size_t col) const {
+  const std::size_t tableRow = model_.TableRow(static_cast<int>(row));
+  if (tableRow >= table_.RowCount()) return phoneloc::CellKind::Text;
+  return table_.Kind(tableRow, columns_[col]);
+}
+
+std::size_t GridExportSource::ColumnOf(std::size_t field) const {
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (columns_[c] == field) return c;
+  return columns_.size();
+}
+
 }  // namespace phoneloc::ui

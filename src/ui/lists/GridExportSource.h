@@ -23,6 +23,10 @@ class GridExportSource : public phoneloc::ExportSource {
   std::string_view Caption(std::size_t col) const override { return captions_[col]; }
   std::size_t RowCount() const override { return rows_; }
   std::string_view Cell(std::size_t row, std::size_t col) const override;
+  bool HasTypedCells() const override { return table_.HasTypedCells(); }
+  phoneloc::CellKind Kind(std::size_t row, std::size_t col) const override;
+  // The column showing a table field; ColumnCount() when the grid hides it.
+  std::size_t ColumnOf(std::size_t field) const;
 
  private:
   const phoneloc::ResultTable& table_;
