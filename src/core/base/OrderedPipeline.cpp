@@ -11,20 +11,31 @@ PipelineRing::PipelineRing(std::size_t places, unsigned workers, bool callerHelp
       callerHelps_(callerHelps),
       run_(std::move(run)),
       ring_(places_) {
-  for (unsigned hand = 0; hand < workers; ++hand) {
-    if (!workers_.Start([this, hand] { Work(hand); })) break;
-    threaded_ = true;
+  try {
+    for (unsigned hand = 0; hand < workers; ++hand) {
+      if (!workers_.Start([this, hand] { Work(hand); })) break;
+      threaded_ = true;
+    }
+  } catch (...) {
+    // No destructor runs for a half-made ring: the workers started are
+    // told to end here, before workers_ joins them.
+    Stop();
+    throw;
   }
 }
 
 PipelineRing::~PipelineRing() {
+  Stop();
+  // workers_ joins them as it goes, before anything they use.
+}
+
+void PipelineRing::Stop() noexcept {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
     workers_.Cancel();
   }
   queued_cv_.notify_all();
-  // workers_ joins them as it goes, before anything they use.
 }
 
 std::size_t PipelineRing::BackPlace() const { return static_cast<std::size_t>(tail_ % places_); }

@@ -78,6 +78,8 @@ class PipelineRing {
     State state = State::Free;
     std::exception_ptr error;
   };
+  // Tells the workers to end once their item is done.
+  void Stop() noexcept;
   void Work(unsigned hand);
   // Works on the oldest queued item with mutex_ held on entry and on exit.
   void RunNext(unsigned hand, std::unique_lock<std::mutex>& lock);
