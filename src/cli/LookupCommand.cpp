@@ -1,23 +1,17 @@
 #include "cli/LookupCommand.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <cstdint>
-#include <exception>
 #include <functional>
 #include <ios>
 #include <istream>
-#include <mutex>
 #include <ostream>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cli/CliCommon.h"
 #include "core/base/Codec.h"
 #include "core/base/InputFile.h"
+#include "core/base/OrderedPipeline.h"
 #include "core/base/Text.h"
 #include "core/lookup/LocationText.h"
 #include "core/lookup/LookupNumber.h"
@@ -172,7 +166,6 @@ class InputLines {
   bool skipping_ = false;  // the head of the current line went out already
 };
 
-
 // The echoed input and the fields go out on one line each, a TAB or line
 // break in them as a blank, so that the columns never shift.
 void AppendResult(std::string& out, AppCore& core, std::string_view number) {
@@ -229,63 +222,49 @@ class TableAnswers {
   std::vector<std::string> mobile_, landline_;
 };
 
-// The lines of standard input pass through a pipeline of chunks. This
-// thread reads the input and cuts it into chunks; a second thread answers
-// them and writes the answers in the order of the input. When every chunk
-// is in flight, this thread answers one as well instead of waiting, so
-// that both processors look numbers up while the input is read and the
-// output written. Before the input can make the program wait, everything
-// read so far is answered and written (Drain).
+// The lines of standard input pass through an ordered pipeline of chunks.
+// This thread reads the input, cuts it into chunks and writes their answers
+// in the order of the input; a worker answers them. While the oldest chunk
+// is still being answered, this thread answers a waiting one as well
+// instead of waiting, so that both processors look numbers up while the
+// input is read and the output written. Before the input can make the
+// program wait, everything read so far is answered and written (Drain).
 class Pipeline {
  public:
   static constexpr std::size_t kLines = 1 << 14;
   static constexpr std::size_t kBytes = 4 << 20;
-  static constexpr std::size_t kChunks = 4;
+  static constexpr std::size_t kInFlight = 3;  // besides the chunk being filled
 
+  // A closed table answers through the core, which notes that once; it is
+  // used by one thread only then: the worker, this thread never helping.
   Pipeline(AppCore& core, const InputLines& lines, std::ostream& out)
-      : core_(core), lines_(lines), out_(out), shared_(core.Locations().IsOpen()), answers_(core.Locations()) {
-    chunks_.resize(kChunks);
-    filling_ = &chunks_[0];
-    filling_->state = State::Filling;
-    try {
-      worker_ = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: each chunk is answered and written at once.
-    }
-  }
-  ~Pipeline() {
-    if (!worker_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    worker_.join();
-  }
-  Pipeline(const Pipeline&) = delete;
-  Pipeline& operator=(const Pipeline&) = delete;
+      : core_(core),
+        lines_(lines),
+        out_(out),
+        shared_(core.Locations().IsOpen()),
+        answers_(core.Locations()),
+        chunks_(kInFlight, 1, shared_, [this](Chunk& c, unsigned) { Answer(c); }) {}
 
   void Add(std::string_view line) {
-    Chunk& c = *filling_;
-    c.bytes.append(line);
-    c.ends.push_back(c.bytes.size());
-    if (c.ends.size() >= kLines || c.bytes.size() >= kBytes) Submit();
+    filling_.bytes.append(line);
+    filling_.ends.push_back(filling_.bytes.size());
+    if (filling_.ends.size() >= kLines || filling_.bytes.size() >= kBytes) Submit();
   }
 
   // Answers and writes everything added so far, and flushes the output.
   void Drain() {
-    if (!filling_->ends.empty()) Submit();
-    if (!worker_.joinable()) return Flush();
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return nextWrite_ == nextSeq_ || failure_; });
-    Rethrow();
+    if (!filling_.ends.empty()) Submit();
+    while (!chunks_.Empty()) Write(chunks_.Take());
+    if (!failed_) {
+      out_.flush();
+      if (!out_) failed_ = true;
+    }
   }
 
   // A write failed (a closed pipe, a full disk): the rest is dropped.
-  bool Failed() const { return outFailed_.load(std::memory_order_relaxed); }
+  bool Failed() const { return failed_; }
 
  private:
-  enum class State { Free, Filling, Queued, Answering, Answered };
   // Lines end to end in one buffer (no allocation per line), and their
   // answers. Each chunk has cache lines of its own: one thread fills a chunk
   // while another answers the one before.
@@ -293,8 +272,6 @@ class Pipeline {
     std::string bytes;
     std::vector<std::size_t> ends;
     std::string out;
-    std::uint64_t seq = 0;
-    State state = State::Free;
   };
 
   void Answer(Chunk& c) {
@@ -305,8 +282,6 @@ class Pipeline {
     for (std::size_t end : c.ends) {
       const std::string_view text = lines_.Decode(std::string_view(c.bytes).substr(from, end - from), scratch);
       from = end;
-      // A closed table answers through the core, which notes that once; it
-      // is used by one thread only then.
       if (shared_) {
         answers_.Append(c.out, text);
       } else {
@@ -317,106 +292,27 @@ class Pipeline {
     c.ends.clear();
   }
 
-  void Write(Chunk& c) {
-    if (!Failed()) {
+  // Writes a chunk's answers and keeps the chunk, its buffers grown, for
+  // the next lines.
+  void Write(Chunk c) {
+    if (!failed_) {
       out_.write(c.out.data(), static_cast<std::streamsize>(c.out.size()));
       out_.flush();
-      if (!out_) outFailed_.store(true, std::memory_order_relaxed);
+      if (!out_) failed_ = true;
     }
     c.out.clear();
+    spare_.push_back(std::move(c));
   }
 
-  void Flush() {
-    if (!Failed()) {
-      out_.flush();
-      if (!out_) outFailed_.store(true, std::memory_order_relaxed);
-    }
-  }
-
-  // Hands the chunk being filled on and takes a free one, answering a
-  // waiting chunk on this thread while none is free.
+  // Hands the chunk being filled on and takes a spare one, first writing
+  // the oldest chunk while every place is taken.
   void Submit() {
-    if (!worker_.joinable()) {
-      Answer(*filling_);
-      Write(*filling_);
-      return;
-    }
-    std::unique_lock lock(mutex_);
-    Rethrow();
-    filling_->seq = nextSeq_++;
-    filling_->state = State::Queued;
-    filling_ = nullptr;
-    changed_.notify_all();
-    for (;;) {
-      if (failure_) Rethrow();
-      for (Chunk& c : chunks_) {
-        if (c.state == State::Free) {
-          c.state = State::Filling;
-          filling_ = &c;
-          return;
-        }
-      }
-      Chunk* waiting = shared_ ? FirstQueued() : nullptr;
-      if (waiting == nullptr) {
-        changed_.wait(lock);
-        continue;
-      }
-      waiting->state = State::Answering;
-      lock.unlock();
-      Answer(*waiting);
-      lock.lock();
-      waiting->state = State::Answered;
-      changed_.notify_all();
-    }
-  }
-
-  Chunk* FirstQueued() {
-    Chunk* first = nullptr;
-    for (Chunk& c : chunks_)
-      if (c.state == State::Queued && (first == nullptr || c.seq < first->seq)) first = &c;
-    return first;
-  }
-
-  Chunk* NextToWrite() {
-    for (Chunk& c : chunks_)
-      if (c.state == State::Answered && c.seq == nextWrite_) return &c;
-    return nullptr;
-  }
-
-  void Rethrow() {
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
-  // The second thread: writes the next chunk in order once it is answered,
-  // else answers the first waiting one.
-  void Work() {
-    std::unique_lock lock(mutex_);
-    try {
-      for (;;) {
-        if (Chunk* next = NextToWrite()) {
-          lock.unlock();
-          Write(*next);
-          lock.lock();
-          next->state = State::Free;
-          ++nextWrite_;
-          changed_.notify_all();
-          continue;
-        }
-        if (Chunk* waiting = FirstQueued()) {
-          waiting->state = State::Answering;
-          lock.unlock();
-          Answer(*waiting);
-          lock.lock();
-          waiting->state = State::Answered;
-          continue;
-        }
-        if (stop_) return;
-        changed_.wait(lock);
-      }
-    } catch (...) {
-      if (!lock.owns_lock()) lock.lock();
-      failure_ = std::current_exception();
-      changed_.notify_all();
+    while (chunks_.Full()) Write(chunks_.Take());
+    chunks_.Push(std::move(filling_));
+    filling_ = Chunk();
+    if (!spare_.empty()) {
+      filling_ = std::move(spare_.back());
+      spare_.pop_back();
     }
   }
 
@@ -425,16 +321,10 @@ class Pipeline {
   std::ostream& out_;
   const bool shared_;  // the table is open: both threads may answer
   const TableAnswers answers_;
-  std::vector<Chunk> chunks_;
-  Chunk* filling_ = nullptr;  // this thread's
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t nextSeq_ = 0;    // of the next chunk handed on
-  std::uint64_t nextWrite_ = 0;  // of the next chunk to write
-  bool stop_ = false;
-  std::exception_ptr failure_;
-  std::atomic<bool> outFailed_{false};
-  std::thread worker_;
+  Chunk filling_;
+  std::vector<Chunk> spare_;
+  bool failed_ = false;
+  OrderedPipeline<Chunk> chunks_;  // last: its worker ends before the rest goes
 };
 
 }  // namespace

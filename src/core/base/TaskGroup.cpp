@@ -11,22 +11,42 @@ TaskGroup::~TaskGroup() {
 }
 
 void TaskGroup::Run(std::function<void()> task) {
+  if (Launch(task)) return;
+  // No thread to be had: the task runs here, its error kept all the same.
+  auto slot = std::make_unique<Slot>();
+  try {
+    task();
+  } catch (...) {
+    slot->error = std::current_exception();
+  }
+  slot->ended.store(true, std::memory_order_relaxed);
+  slots_.push_back(std::move(slot));
+}
+
+bool TaskGroup::Start(std::function<void()> task) { return Launch(task); }
+
+bool TaskGroup::Launch(std::function<void()>& task) {
   auto slot = std::make_unique<Slot>();
   Slot* s = slot.get();
-  auto body = [s, task = std::move(task)] {
-    try {
-      task();
-    } catch (...) {
-      s->error = std::current_exception();
-    }
-    s->ended.store(true, std::memory_order_release);
-  };
-  slots_.push_back(std::move(slot));
+  // The task waits in its slot, so that it is still there when no thread
+  // can be had.
+  s->task = std::move(task);
   try {
-    s->thread = std::thread(body);
+    s->thread = std::thread([s] {
+      try {
+        s->task();
+      } catch (...) {
+        s->error = std::current_exception();
+      }
+      s->task = nullptr;  // what it holds goes with the task, not with the group
+      s->ended.store(true, std::memory_order_release);
+    });
   } catch (const std::system_error&) {
-    body();  // no thread to be had
+    task = std::move(s->task);
+    return false;
   }
+  slots_.push_back(std::move(slot));
+  return true;
 }
 
 void TaskGroup::JoinAll() noexcept {

@@ -25,6 +25,10 @@ class TaskGroup {
   // Starts task on a thread of its own, or runs it now when none can be
   // had. What it throws is kept for Wait.
   void Run(std::function<void()> task);
+  // Starts task on a thread of its own; false, and task not run, when the
+  // system gives none: for a task that waits on the caller and so must not
+  // run in its place.
+  bool Start(std::function<void()> task);
   // Joins every task started so far, then throws the first error one of
   // them threw (in the order they were started). New tasks may be run
   // afterwards; a cancel stays.
@@ -43,10 +47,14 @@ class TaskGroup {
 
  private:
   struct Slot {
+    std::function<void()> task;
     std::thread thread;
     std::exception_ptr error;
     std::atomic<bool> ended{false};
   };
+  // Starts task on a new thread and keeps it; leaves it with the caller
+  // when there is no thread.
+  bool Launch(std::function<void()>& task);
   void JoinAll() noexcept;
 
   // Slots are never moved once a task runs: each lives on the heap.

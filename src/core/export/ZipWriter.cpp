@@ -43,9 +43,11 @@ void PutSharedFields(std::string& out, bool zip64, std::uint32_t crc, std::uint6
   Put16(out, extraSize);
 }
 
+}  // namespace
+
 // Raw deflate by ISA-L: at its level 1 three times as fast as zlib's level
 // 1, and a little smaller. level is ISA-L's, 0 to 3.
-class Deflater {
+class ParallelDeflater::Deflater {
  public:
   explicit Deflater(int level) : level_(std::clamp(level, 0, 3)) {
     static constexpr std::size_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
@@ -90,8 +92,6 @@ class Deflater {
   std::vector<std::uint8_t> levelBuf_;
   isal_zstream z_{};
 };
-
-}  // namespace
 
 // ---------------------------------------------------------------- ZipWriter
 
@@ -242,95 +242,52 @@ void ZipWriter::Finish() {
 
 // ---------------------------------------------------------------- ParallelDeflater
 
+// Twice as many pieces in flight as there are workers, and the one being
+// handed over: each worker finds the next piece waiting when it is done.
 ParallelDeflater::ParallelDeflater(ZipWriter& zip, int level, unsigned threads)
-    : zip_(zip), level_(level), maxInFlight_(2 * std::size_t{threads ? threads : 1} + 1) {
+    : zip_(zip),
+      level_(level),
+      deflaters_(std::size_t{threads ? threads : 1} + 1),
+      pieces_(2 * std::size_t{threads ? threads : 1} + 1, threads ? threads : 1, false,
+              [this](Piece& piece, unsigned hand) { Deflate(piece, hand); }) {
   buf_.reserve(kPiece + kPiece / 4);
-  if (threads == 0) threads = 1;
-  threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-ParallelDeflater::~ParallelDeflater() {
-  {
-    std::lock_guard lock(mu_);
-    stop_ = true;
+ParallelDeflater::~ParallelDeflater() = default;
+
+void ParallelDeflater::Deflate(Piece& piece, unsigned hand) {
+  try {
+    std::unique_ptr<Deflater>& deflater = deflaters_[hand];
+    if (!deflater) deflater = std::make_unique<Deflater>(level_);
+    deflater->Run(piece.in, piece.dict, piece.last, piece.out);
+    piece.crc = libdeflate_crc32(0, piece.in.data(), piece.in.size());
+  } catch (...) {
+    throw std::runtime_error("Cannot compress the workbook (out of memory?)");
   }
-  work_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  // The input is no longer needed; the output waits for its turn.
+  std::string().swap(piece.in);
+  std::string().swap(piece.dict);
 }
 
-void ParallelDeflater::Work() {
-  std::unique_ptr<Deflater> deflater;
-  for (;;) {
-    Job* job = nullptr;
-    {
-      std::unique_lock lock(mu_);
-      work_.wait(lock, [&] {
-        if (stop_) return true;
-        for (auto& j : jobs_)
-          if (!j->taken) return true;
-        return false;
-      });
-      if (stop_) return;
-      for (auto& j : jobs_)
-        if (!j->taken) {
-          job = j.get();
-          job->taken = true;
-          break;
-        }
-    }
-    bool failed = false;
-    try {
-      if (!deflater) deflater = std::make_unique<Deflater>(level_);
-      deflater->Run(job->in, job->dict, job->last, job->out);
-      job->crc = libdeflate_crc32(0, job->in.data(), job->in.size());
-    } catch (...) {
-      failed = true;
-    }
-    {
-      std::lock_guard lock(mu_);
-      job->done = true;
-      job->failed = failed;
-      // The input is no longer needed; the output waits for its turn.
-      std::string().swap(job->in);
-    }
-    done_.notify_all();
-  }
-}
-
-void ParallelDeflater::WriteFront() {
-  std::unique_ptr<Job> job;
-  {
-    std::unique_lock lock(mu_);
-    done_.wait(lock, [&] { return jobs_.front()->done; });
-    job = std::move(jobs_.front());
-    jobs_.pop_front();
-  }
-  if (job->failed) throw std::runtime_error("Cannot compress the workbook (out of memory?)");
-  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, job->crc, static_cast<z_off_t>(job->size)));
-  zip_.Raw(job->out);
+void ParallelDeflater::Write(const Piece& piece) {
+  crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, piece.crc, static_cast<z_off_t>(piece.size)));
+  zip_.Raw(piece.out);
 }
 
 void ParallelDeflater::Submit(bool last) {
-  auto job = std::make_unique<Job>();
-  job->last = last;
-  job->size = buf_.size();
-  job->dict = tail_;
+  Piece piece;
+  piece.last = last;
+  piece.size = buf_.size();
+  piece.dict = tail_;
   // The next piece's dictionary: the last 32 KiB of the stream so far.
   tail_.append(buf_.size() > kWindow ? std::string_view(buf_).substr(buf_.size() - kWindow) : std::string_view(buf_));
   if (tail_.size() > kWindow) tail_.erase(0, tail_.size() - kWindow);
   size_ += buf_.size();
-  job->in.swap(buf_);
+  piece.in.swap(buf_);
   buf_.clear();
   if (!last) buf_.reserve(kPiece + kPiece / 4);
-  std::size_t inFlight;
-  {
-    std::lock_guard lock(mu_);
-    jobs_.push_back(std::move(job));
-    inFlight = jobs_.size();
-  }
-  work_.notify_one();
-  for (; inFlight >= maxInFlight_ || (last && inFlight > 0); --inFlight) WriteFront();
+  pieces_.Push(std::move(piece));
+  while (pieces_.Full() || (last && !pieces_.Empty())) Write(pieces_.Take());
 }
 
 std::pair<std::uint32_t, std::uint64_t> ParallelDeflater::Finish() {

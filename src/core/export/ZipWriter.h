@@ -9,18 +9,16 @@
 // central directory. The 64-bit extension is written only when asked for;
 // without it a member or offset past 4 GiB is refused with an error instead
 // of a damaged file.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/OrderedPipeline.h"
 
 namespace phoneloc::exporting {
 
@@ -83,20 +81,18 @@ class ParallelDeflater {
   static constexpr std::size_t kWindow = 32768;
 
  private:
-  struct Job {
+  class Deflater;
+  struct Piece {
     std::string in;
     std::string dict;
     std::string out;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     bool last = false;
-    bool done = false;
-    bool taken = false;
-    bool failed = false;
   };
   void Submit(bool last);
-  void WriteFront();
-  void Work();
+  void Deflate(Piece& piece, unsigned hand);
+  void Write(const Piece& piece);
 
   ZipWriter& zip_;
   int level_;
@@ -104,13 +100,9 @@ class ParallelDeflater {
   std::string tail_;  // the last 32 KiB submitted: the next piece's dictionary
   std::uint32_t crc_ = 0;
   std::uint64_t size_ = 0;
-  std::size_t maxInFlight_;
-
-  std::mutex mu_;
-  std::condition_variable work_, done_;
-  std::deque<std::unique_ptr<Job>> jobs_;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
+  // One deflater for each hand of the pipeline, made when it is first used.
+  std::vector<std::unique_ptr<Deflater>> deflaters_;
+  OrderedPipeline<Piece> pieces_;  // last: its threads end before the deflaters go
 };
 
 }  // namespace phoneloc::exporting

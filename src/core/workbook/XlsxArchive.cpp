@@ -5,18 +5,14 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <iterator>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "core/base/OrderedPipeline.h"
 #include "core/base/Os.h"
 #include "core/base/Text.h"
 
@@ -154,8 +150,10 @@ class ScanSink : public XmlScanner::Sink {
   bool lastOwn_ = true;
 };
 
-// Reads a member on a thread of its own, a few pieces ahead of the
-// reader; the member is only touched on that thread until it is joined.
+// Reads a member a few pieces ahead of the reader, on the one worker of an
+// ordered pipeline whose caller never helps: the pieces are read one after
+// another on that thread, and the member is only touched there until the
+// pipeline is gone. Each piece's buffer, given back, is read into again.
 class Inflater {
  public:
   struct Piece {
@@ -165,69 +163,41 @@ class Inflater {
   };
   // With raw, f gives the member's deflated bytes, whose inflated size
   // and checksum raw has.
-  Inflater(zip_file_t* f, const zip_stat_t* raw) : f_(f), raw_(raw) {
-    try {
-      if (raw_) {
-        state_ = std::make_unique<inflate_state>();
-        isal_inflate_init(state_.get());
-        state_->crc_flag = ISAL_GZIP_NO_HDR;
-        in_.resize(kChunk);
-      }
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
+  Inflater(zip_file_t* f, const zip_stat_t* raw)
+      : f_(f), raw_(raw), pieces_(kAhead + 2, 1, false, [this](Piece& p, unsigned) { Read(p); }) {
+    if (raw_) {
+      state_ = std::make_unique<inflate_state>();
+      isal_inflate_init(state_.get());
+      state_->crc_flag = ISAL_GZIP_NO_HDR;
+      in_.resize(kChunk);
     }
+    if (!Started()) return;
+    while (!pieces_.Full()) pieces_.Push(Piece());
   }
-  ~Inflater() {
-    {
-      std::lock_guard lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  bool Started() const { return thread_.joinable(); }
+  bool Started() const { return pieces_.Threaded(); }
   Piece Next() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return !ready_.empty(); });
-    Piece p = std::move(ready_.front());
-    ready_.pop_front();
-    cv_.notify_all();
+    Piece p = pieces_.Take();
+    taken_ = p.n <= 0;
     return p;
   }
   void GiveBack(std::string buf) {
-    std::lock_guard lock(mu_);
-    spare_.push_back(std::move(buf));
+    if (!taken_ && !pieces_.Full()) pieces_.Push(Piece{std::move(buf)});
   }
 
  private:
+  // Pieces ready for the reader; one more is being read, and the reader
+  // has one.
   static constexpr std::size_t kAhead = 4;
-  void Run() {
-    for (;;) {
-      Piece p;
-      {
-        std::lock_guard lock(mu_);
-        if (!spare_.empty()) {
-          p.data = std::move(spare_.back());
-          spare_.pop_back();
-        }
-      }
-      try {
-        p.data.resize(kChunk);
-      } catch (const std::bad_alloc&) {
-        p.n = -1;
-        p.noMemory = true;
-      }
-      if (p.n == 0) p.n = raw_ ? InflateRaw(p.data) : zip_fread(f_, p.data.data(), p.data.size());
-      const bool last = p.n <= 0;
-      {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
-        if (stop_) return;
-        ready_.push_back(std::move(p));
-      }
-      cv_.notify_all();
-      if (last) return;
+  void Read(Piece& p) {
+    if (ended_) return;  // a piece past the last one, never taken
+    try {
+      p.data.resize(kChunk);
+    } catch (const std::bad_alloc&) {
+      p.n = -1;
+      p.noMemory = true;
     }
+    if (p.n == 0) p.n = raw_ ? InflateRaw(p.data) : zip_fread(f_, p.data.data(), p.data.size());
+    ended_ = p.n <= 0;
   }
   // Fills out with inflated bytes: their count, 0 at the end, -1 when the
   // deflated data, the size or the checksum are not what they should be.
@@ -261,12 +231,9 @@ class Inflater {
   std::string in_;
   bool rawEnd_ = false;
   std::uint64_t inflated_ = 0;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Piece> ready_;
-  std::vector<std::string> spare_;
-  bool stop_ = false;
-  std::thread thread_;
+  bool ended_ = false;             // the worker's: the last piece is read
+  bool taken_ = false;             // the reader's: the last piece is taken
+  OrderedPipeline<Piece> pieces_;  // last: its worker ends before the member goes
 };
 
 std::string ZipErrorText(int code) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace phoneloc {
 namespace {
@@ -33,6 +34,26 @@ TEST(TaskGroupTest, EveryTaskRunsAndTheFirstErrorStartedReachesWait) {
   group.Run([&] { ++ran; });
   EXPECT_NO_THROW(group.Wait());
   EXPECT_EQ(ran, 4);
+}
+
+TEST(TaskGroupTest, StartRunsTheTaskOnAThreadOfItsOwnAndKeepsItsError) {
+  TaskGroup group;
+  std::atomic<bool> release{false};
+  std::thread::id ranOn;
+  // The task waits for the caller: run here instead, it would never end.
+  ASSERT_TRUE(group.Start([&] {
+    while (!release) std::this_thread::yield();
+    ranOn = std::this_thread::get_id();
+    throw std::runtime_error("started");
+  }));
+  release = true;
+  try {
+    group.Wait();
+    FAIL() << "no error handed over";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "started");
+  }
+  EXPECT_NE(ranOn, std::this_thread::get_id());
 }
 
 TEST(TaskGroupTest, ReapedTasksKeepTheirErrorsForWait) {
