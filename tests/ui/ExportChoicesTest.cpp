@@ -24,7 +24,11 @@ QString PathIn(const AppFolder& folder, const std::string& name) {
   return QString::fromStdString((folder / name).string());
 }
 
-void ClickExport(TfrmF_Main& w) { Find<QToolButton>(&w, "btnExport")->click(); }
+// Clicks "导出" and waits for the export to end.
+void ClickExport(TfrmF_Main& w) {
+  Find<QToolButton>(&w, "btnExport")->click();
+  QVERIFY(WaitForJob(w));
+}
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 

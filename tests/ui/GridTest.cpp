@@ -82,6 +82,7 @@ class GridTest : public QObject {
     auto w = OpenMainWindow(folder);
     FileDialogs::SetNextFileName(QString::fromStdString((folder / file.toStdString()).string()));
     Find<QToolButton>(w, "btnSelFile")->click();
+    WAIT_FOR_JOB(w);
     ResultGridView* g = w->Grid();
     QCOMPARE(g->Model()->rowCount(), 2);
     const int phone = file == "list.txt" ? 0 : 1;

@@ -301,7 +301,9 @@ class JobTest : public QObject {
     RunMemoBatch(*w, QStringLiteral("13800138000\n18907551234\n13912345678\n13307551234\n13800138001"));
     OpenedAddresses addresses;
 
-    // A file per province: the box lists the files that are new.
+    // A file per province: the box lists the files that are new. The save
+    // dialog keeps its choices in config.ini, which is no file of the export.
+    folder.Write("config.ini", "");
     const std::set<std::string> before = Entries(folder);
     FileDialogs::SetNextFileName(PathIn(folder, "名单.csv"), 5, 1);
     MessageBoxes::PrimeAnswer(0);  // its only offer: the folder
@@ -357,6 +359,9 @@ class JobTest : public QObject {
     AppFolder folder;
     auto w = OpenMainWindow(folder);
     RunMemoBatch(*w, Numbers(2000) + QStringLiteral("13912345678\n18907551234\n"));
+    // The save dialog keeps its choices in config.ini; the export itself
+    // writes nothing.
+    folder.Write("config.ini", "");
     const std::set<std::string> before = Entries(folder);
     HeldExport held(100);
     FileDialogs::SetNextFileName(PathIn(folder, name.toStdString()), entry, split);
