@@ -232,9 +232,9 @@ void ExportInGroups(const ResultGridView& grid, const phoneloc::ResultTable& tab
                    QStringLiteral("\r\n工作表：") + NameList(phoneloc::GroupSheetNames(*groups, target.format));
         } else {
           w.files = *writtenFiles;
-          w.text =
-              QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。").arg(Count(groups->size()), Count(w.files.size())) +
-              QStringLiteral("\r\n文件：") + NameList(FileNames(w.files));
+          w.text = QStringLiteral("恭喜，资料导出成功！共%1组，已写入%2个文件。")
+                       .arg(Count(groups->size()), Count(w.files.size())) +
+                   QStringLiteral("\r\n文件：") + NameList(FileNames(w.files));
         }
         w.text += filtered;
         return w;
