@@ -256,6 +256,27 @@ class MainWindowTest : public QObject {
     CloseMainWindow(w);
   }
 
+  // On a screen 1280 pixels wide every ribbon button shows its whole
+  // caption, long ones on two lines.
+  void ribbonShowsEveryCaptionWhole() {
+    AppFolder folder;
+    auto w = OpenMainWindow(folder);
+    w->showNormal();
+    w->resize(1280, 760);
+    QTRY_COMPARE(w->width(), 1280);
+    QCoreApplication::processEvents();
+    for (QToolButton* b : w->findChildren<QToolButton*>()) {
+      if (!b->property("ribbonLarge").toBool() || !b->isVisibleTo(w)) continue;
+      QVERIFY2(
+          b->width() >= b->sizeHint().width(),
+          qPrintable(QStringLiteral("%1: %2 < %3").arg(b->objectName()).arg(b->width()).arg(b->sizeHint().width())));
+    }
+    QCOMPARE(Find<QToolButton>(w, "btnSelFile")->text(), QStringLiteral("选择待处\n理文件(&S)"));
+    QCOMPARE(Find<QToolButton>(w, "btnExit")->text(), QStringLiteral("退出(&X)"));
+    QCOMPARE(Find<QToolButton>(w, "btnRelookup")->text(), QStringLiteral("用新号码库\n重新查询"));
+    CloseMainWindow(w);
+  }
+
   // The desktop adds the display name to every title when one is set.
   void titlesAreTheCaptionsAlone() {
     QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());

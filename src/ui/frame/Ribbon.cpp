@@ -1,5 +1,8 @@
 #include "ui/frame/Ribbon.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -7,6 +10,41 @@
 #include <QVBoxLayout>
 
 namespace phoneloc::ui {
+namespace {
+
+// Columns a text takes: a Chinese character as wide as two Latin ones.
+int Columns(QStringView text) {
+  int n = 0;
+  for (QChar c : text)
+    if (c != QLatin1Char('&')) n += c.unicode() < 0x80 ? 1 : 2;
+  return n;
+}
+
+}  // namespace
+
+QString RibbonCaptionLines(const QString& caption) {
+  // Up to five Chinese characters stay on one line. A longer caption goes
+  // on two, as an Office ribbon sets it, so that every button of a full
+  // ribbon shows its whole caption on a screen 1280 pixels wide: its words
+  // are cut into two halves as even as may be (the first the longer one),
+  // and a key in brackets stays after the last word.
+  if (Columns(caption) <= 10) return caption;
+  qsizetype words = caption.indexOf(QLatin1Char('('));
+  if (words < 0) words = caption.size();
+  if (words < 2) return caption;
+  qsizetype best = 1;
+  int bestLonger = INT_MAX;
+  for (qsizetype cut = 1; cut < words; ++cut) {
+    const int first = Columns(QStringView(caption).left(cut));
+    const int second = Columns(QStringView(caption).mid(cut, words - cut));
+    const int longer = std::max(first, second);
+    if (longer < bestLonger || (longer == bestLonger && first >= second)) {
+      bestLonger = longer;
+      best = cut;
+    }
+  }
+  return caption.left(best) + QLatin1Char('\n') + caption.mid(best);
+}
 
 RibbonGroup::RibbonGroup(const QString& objectName, const QString& caption, QWidget* parent)
     : QFrame(parent) {
@@ -30,7 +68,7 @@ QToolButton* RibbonGroup::AddLargeButton(const QString& objectName, const QStrin
   auto* b = new QToolButton(this);
   b->setObjectName(objectName);
   b->setProperty("ribbonLarge", true);
-  b->setText(caption);
+  b->setText(RibbonCaptionLines(caption));
   b->setToolTip(hint);
   b->setIcon(icon);
   b->setIconSize(QSize(32, 32));

@@ -11,6 +11,9 @@ class QIcon;
 
 namespace phoneloc::ui {
 
+// A large button's caption as the ribbon sets it: on one line or two.
+QString RibbonCaptionLines(const QString& caption);
+
 class RibbonGroup : public QFrame {
   Q_OBJECT
  public:
