@@ -352,7 +352,7 @@ class BatchTest : public QObject {
     QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(0)));
     auto* byNumber = Find<QToolButton>(w, "btnDedupNumber");
     QVERIFY(byNumber && byNumber->isVisibleTo(w));
-    QCOMPARE(byNumber->text(), QStringLiteral("按号码去重(&N)"));
+    QCOMPARE(byNumber->text().remove(QLatin1Char('\n')), QStringLiteral("按号码去重(&N)"));
     byNumber->click();
     QCOMPARE(LastBoxText(), QString::fromStdString(texts::DedupDone(3)));
     QCOMPARE(w->Grid()->Model()->rowCount(), 2);

@@ -20,16 +20,6 @@
 namespace phoneloc::ui::test {
 namespace {
 
-QString PathIn(const AppFolder& folder, const std::string& name) {
-  return QString::fromStdString((folder / name).string());
-}
-
-// Clicks "导出" and waits for the export to end.
-void ClickExport(TfrmF_Main& w) {
-  Find<QToolButton>(&w, "btnExport")->click();
-  QVERIFY(WaitForJob(w));
-}
-
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
 // What an exported text file was written in.

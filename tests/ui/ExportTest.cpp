@@ -46,17 +46,8 @@ class NumberList : public phoneloc::ExportSource {
   std::vector<std::string> numbers_;
 };
 
-QString PathIn(const AppFolder& folder, const std::string& name) {
-  return QString::fromStdString((folder / name).string());
-}
-
 bool Exists(const AppFolder& folder, const std::string& name) {
   return std::filesystem::exists(folder / name);
-}
-
-void ClickExport(TfrmF_Main& w) {
-  Find<QToolButton>(&w, "btnExport")->click();
-  QVERIFY(WaitForJob(w));
 }
 
 const ShownBox& LastBox() { return MessageBoxes::History().back(); }

@@ -28,10 +28,6 @@
 namespace phoneloc::ui::test {
 namespace {
 
-QString PathIn(const AppFolder& folder, const std::string& name) {
-  return QString::fromStdString((folder / name).string());
-}
-
 std::set<std::string> Entries(const AppFolder& folder) {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder.path())) names.insert(e.path().filename().string());
@@ -53,7 +49,8 @@ QString LineAfter(const QString& prefix) {
   return {};
 }
 
-void ClickExport(TfrmF_Main& w) { Find<QToolButton>(&w, "btnExport")->click(); }
+// Clicks "导出" and returns at once, the export still at work.
+void StartExport(TfrmF_Main& w) { Find<QToolButton>(&w, "btnExport")->click(); }
 
 // Holds an export at a step until released, from the exporting thread.
 class HeldExport {
@@ -117,7 +114,7 @@ class JobTest : public QObject {
     folder.Write("other.txt", "13912345678\n");
     HeldExport held(100);
     FileDialogs::SetNextFileName(PathIn(folder, "big.xlsx"), 4);
-    ClickExport(*w);
+    StartExport(*w);
     QVERIFY(w->IsRunning());
     QTRY_VERIFY(held.Steps() >= 100);
     auto* bar = Find<QProgressBar>(w, "pro1");
@@ -214,7 +211,7 @@ class JobTest : public QObject {
     RunMemoBatch(*w, QStringLiteral("13800138000"));
     const int rowsBefore = w->Grid()->Model()->TotalRows();
     FileDialogs::SetNextFileName(PathIn(folder, "list.xlsx"), 4);
-    ClickExport(*w);
+    StartExport(*w);
     WAIT_FOR_JOB(w);
     const int boxes = BoxCount();
     FileDialogs::SetNextFileName(PathIn(folder, "list.xlsx"));
@@ -251,7 +248,7 @@ class JobTest : public QObject {
       Find<QToolButton>(w, "btnSelFile")->click();
     } else {
       FileDialogs::SetNextFileName(PathIn(folder, "missing/out.xlsx"), 4);
-      ClickExport(*w);
+      StartExport(*w);
     }
     WAIT_FOR_JOB(w);
     QCOMPARE(LastBox().icon, phoneloc::BoxIcon::Error);
@@ -282,7 +279,7 @@ class JobTest : public QObject {
     OpenedAddresses addresses;
     MessageBoxes::PrimeAnswer(pressed);
     FileDialogs::SetNextFileName(PathIn(folder, "名单 #1.csv"), 5);
-    ClickExport(*w);
+    StartExport(*w);
     WAIT_FOR_JOB(w);
     QCOMPARE(LastBox().text, QString::fromUtf8(kExportDone));
     QCOMPARE(LastBox().offers,
@@ -307,7 +304,7 @@ class JobTest : public QObject {
     const std::set<std::string> before = Entries(folder);
     FileDialogs::SetNextFileName(PathIn(folder, "名单.csv"), 5, 1);
     MessageBoxes::PrimeAnswer(0);  // its only offer: the folder
-    ClickExport(*w);
+    StartExport(*w);
     WAIT_FOR_JOB(w);
     std::set<std::string> made;
     for (const std::string& name : Entries(folder))
@@ -322,7 +319,7 @@ class JobTest : public QObject {
 
     // A sheet per province: the box lists the sheets the workbook has.
     FileDialogs::SetNextFileName(PathIn(folder, "名单.xlsx"), 4, 1);
-    ClickExport(*w);
+    StartExport(*w);
     WAIT_FOR_JOB(w);
     QStringList sheets;
     for (const auto& sheet : phoneloc::test::ReadExportWithPython("xlsx", folder / "名单.xlsx"))
@@ -333,7 +330,7 @@ class JobTest : public QObject {
     // An .xls holds 65,535 rows a sheet: more go on in Sheet2.
     RunMemoBatch(*w, Numbers(70000));
     FileDialogs::SetNextFileName(PathIn(folder, "多.xls"), 0);
-    ClickExport(*w);
+    StartExport(*w);
     WAIT_FOR_JOB(w);
     sheets.clear();
     for (const auto& sheet : phoneloc::test::ReadExportWithPython("xls", folder / "多.xls"))
@@ -365,7 +362,7 @@ class JobTest : public QObject {
     const std::set<std::string> before = Entries(folder);
     HeldExport held(100);
     FileDialogs::SetNextFileName(PathIn(folder, name.toStdString()), entry, split);
-    ClickExport(*w);
+    StartExport(*w);
     QTRY_VERIFY(held.Steps() >= 100);
     Find<QPushButton>(w, "btnCancelJob")->click();
     held.Release();

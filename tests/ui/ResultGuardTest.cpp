@@ -50,7 +50,6 @@ QStringList TableLines(TfrmF_Main& w, const char* name) {
   return lines;
 }
 
-QString PathIn(const AppFolder& f, const char* name) { return QString::fromStdString((f / name).string()); }
 
 // Exports the grid as CSV into the folder; its rows.
 QList<QStringList> ExportCsv(TfrmF_Main& w, const AppFolder& f, const char* name) {

@@ -33,15 +33,6 @@
 namespace phoneloc::ui::test {
 namespace {
 
-QString PathIn(const AppFolder& folder, const std::string& name) {
-  return QString::fromStdString((folder / name).string());
-}
-
-void ClickExport(TfrmF_Main& w) {
-  Find<QToolButton>(&w, "btnExport")->click();
-  QVERIFY(WaitForJob(w));
-}
-
 // The sheets of a workbook as openpyxl sees them: "name:rows" (captions
 // included), one a line.
 QStringList XlsxSheets(const std::filesystem::path& file) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include "TestPaths.h"
@@ -82,6 +83,15 @@ bool WaitForJob(TfrmF_Main& window) {
   constexpr int kJobTimeoutMs = 60000;
   QPointer<TfrmF_Main> w(&window);
   return QTest::qWaitFor([&] { return w.isNull() || !w->IsRunning(); }, kJobTimeoutMs);
+}
+
+QString PathIn(const AppFolder& folder, const std::string& name) {
+  return QString::fromStdString((folder / name).string());
+}
+
+void ClickExport(TfrmF_Main& window) {
+  Find<QToolButton>(&window, "btnExport")->click();
+  QVERIFY(WaitForJob(window));
 }
 
 void RunMemoBatch(TfrmF_Main& window, const QString& text) {

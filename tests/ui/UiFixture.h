@@ -65,4 +65,10 @@ bool WaitForJob(TfrmF_Main& window);
 // Runs a batch over the given memo text from the start button.
 void RunMemoBatch(TfrmF_Main& window, const QString& text);
 
+// A file's path in the folder, as the file dialogs give it.
+QString PathIn(const AppFolder& folder, const std::string& name);
+
+// Clicks "导出" and waits for the export to end.
+void ClickExport(TfrmF_Main& window);
+
 }  // namespace phoneloc::ui::test

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <iterator>
 #include <system_error>
 
@@ -380,6 +381,22 @@ std::string ReadAll(int fd, std::uint64_t maxBytes) {
     if (e.Kind() == InputFailure::NoMemory) throw std::bad_alloc();
     throw WorkbookError("读取文件时出错", std::strerror(e.Errno()));
   }
+}
+
+std::string ReadWorkbookBytes(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  const int fd = OpenWorkbookFile(path);
+  std::string bytes;
+  try {
+    bytes = ReadAll(fd, maxBytes);
+  } catch (const std::bad_alloc&) {
+    os::Close(fd);
+    throw WorkbookError("内存不足，无法读取文件", "out of memory");
+  } catch (...) {
+    os::Close(fd);
+    throw;
+  }
+  os::Close(fd);
+  return bytes;
 }
 
 }  // namespace phoneloc::cells

@@ -67,4 +67,9 @@ int OpenWorkbookFile(const std::filesystem::path& path);
 // Reads the whole file behind fd (at most maxBytes; more is an error).
 std::string ReadAll(int fd, std::uint64_t maxBytes);
 
+// Opens, reads whole and closes a workbook of a kind read from memory;
+// throws WorkbookError with a message for the user, running out of memory
+// included.
+std::string ReadWorkbookBytes(const std::filesystem::path& path, std::uint64_t maxBytes);
+
 }  // namespace phoneloc::cells

@@ -138,19 +138,7 @@ SheetData ReadCsvBytes(std::string_view bytes) {
 }
 
 SheetData ReadCsv(const std::filesystem::path& file) {
-  const int fd = cells::OpenWorkbookFile(file);
-  std::string bytes;
-  try {
-    bytes = cells::ReadAll(fd, kMaxCsvBytes);
-  } catch (const std::bad_alloc&) {
-    os::Close(fd);
-    throw WorkbookError("内存不足，无法读取文件", "out of memory");
-  } catch (...) {
-    os::Close(fd);
-    throw;
-  }
-  os::Close(fd);
-  return ReadCsvBytes(bytes);
+  return ReadCsvBytes(cells::ReadWorkbookBytes(file, kMaxCsvBytes));
 }
 
 }  // namespace phoneloc

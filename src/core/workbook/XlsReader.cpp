@@ -672,19 +672,7 @@ SheetData ReadXlsBytes(std::string_view bytes) {
 }
 
 SheetData ReadXls(const std::filesystem::path& file) {
-  int fd = cells::OpenWorkbookFile(file);
-  std::string bytes;
-  try {
-    bytes = cells::ReadAll(fd, kMaxFileBytes);
-  } catch (const std::bad_alloc&) {
-    os::Close(fd);
-    throw WorkbookError("内存不足，无法读取文件", "out of memory");
-  } catch (...) {
-    os::Close(fd);
-    throw;
-  }
-  os::Close(fd);
-  return ReadXlsBytes(bytes);
+  return ReadXlsBytes(cells::ReadWorkbookBytes(file, kMaxFileBytes));
 }
 
 }  // namespace phoneloc
