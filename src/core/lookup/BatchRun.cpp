@@ -88,10 +88,12 @@ NumberMatch Lookup(AppCore& core, std::string_view number) { return core.Lookup(
 
 std::string Summary(std::size_t rows, const char* suffix) { return kSummaryPrefix + GroupedCount(rows) + suffix; }
 
-// A file's bytes, or nothing when it cannot be read (reported then).
-std::optional<std::string> ReadListBytes(AppCore& core, BatchHost& host, std::string_view path) {
+// A file's bytes, or nothing when they cannot be read (reported then).
+// read: gives the bytes or throws what reading them threw.
+std::optional<std::string> CheckedBytes(AppCore& core, BatchHost& host, std::string_view path,
+                                        const std::function<std::string()>& read) {
   try {
-    std::string bytes = ReadInputFile(std::string(path), kMaxTextBytes);
+    std::string bytes = read();
     if (bytes.empty()) {
       ReportReadFailure(core, host, path, kEmptyReason, "the file is empty");
       return std::nullopt;
@@ -234,7 +236,7 @@ BatchOutcome ReadWorkbookBranch(AppCore& core, ResultTable& table, BatchHost& ho
 BatchOutcome ListFile(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
   // Read first: a file that cannot be read must not cost the user the
   // results already in the grid.
-  std::optional<std::string> bytes = ReadListBytes(core, host, path);
+  std::optional<std::string> bytes = CheckedBytes(core, host, path, [&] { return ReadBatchBytes(path); });
   if (!bytes) return BatchOutcome::ReadFailed;
   std::optional<std::string> text = DecodeList(core, host, path, *bytes);
   if (!text) return BatchOutcome::ReadFailed;
@@ -245,8 +247,8 @@ BatchOutcome ListFile(AppCore& core, ResultTable& table, BatchHost& host, std::s
 // A file whose name does not tell what it holds: a workbook by its
 // signature, else text, a table when its first line has columns, else a
 // list. What is none of these is said so, never passed over in silence.
-BatchOutcome ByContent(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path) {
-  std::optional<std::string> bytes = ReadListBytes(core, host, path);
+BatchOutcome ByContent(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
+                       std::optional<std::string> bytes) {
   if (!bytes) return BatchOutcome::ReadFailed;
   switch (KindOfContent(*bytes)) {
     case ContentKind::Xlsx: return ReadWorkbookBranch(core, table, host, path, [&] { return ReadXlsxBytes(*bytes); });
@@ -272,7 +274,8 @@ BatchOutcome RunBatch(AppCore& core, ResultTable& table, BatchHost& host, std::s
   if (ext == ".XLS") return ReadWorkbookBranch(core, table, host, path, [&] { return ReadXls(file); });
   if (ext == ".XLSX") return ReadWorkbookBranch(core, table, host, path, [&] { return ReadXlsx(file); });
   if (ext == ".CSV") return ReadWorkbookBranch(core, table, host, path, [&] { return ReadCsv(file); });
-  if (others == OtherFiles::ByContent) return ByContent(core, table, host, path);
+  if (others == OtherFiles::ByContent)
+    return ByContent(core, table, host, path, CheckedBytes(core, host, path, [&] { return ReadBatchBytes(path); }));
   // A named file without an extension is read as a list: running the memo's
   // lines under that file's name would pass old results off as the file's.
   if (ext.empty()) return ListFile(core, table, host, path);
@@ -293,6 +296,20 @@ SheetData ReadBatchWorkbook(std::string_view path) {
 BatchOutcome RunWorkbookBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
                               SheetData sheet, std::exception_ptr readError) {
   return WorkbookBranch(core, table, host, path, std::move(sheet), readError);
+}
+
+bool IsReadByContent(std::string_view path) {
+  return !path.empty() && NormalizeExt(ExtractExt(path)) != ".TXT" && !IsWorkbookPath(path);
+}
+
+std::string ReadBatchBytes(std::string_view path) { return ReadInputFile(std::string(path), kMaxTextBytes); }
+
+BatchOutcome RunBytesBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path, std::string bytes,
+                           std::exception_ptr readError) {
+  return ByContent(core, table, host, path, CheckedBytes(core, host, path, [&] {
+                     if (readError) std::rethrow_exception(readError);
+                     return std::move(bytes);
+                   }));
 }
 
 }  // namespace phoneloc

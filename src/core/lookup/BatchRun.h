@@ -83,6 +83,13 @@ SheetData ReadBatchWorkbook(std::string_view path);
 BatchOutcome RunWorkbookBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path,
                               SheetData sheet, std::exception_ptr readError);
 
+// The same for a file of another extension, read by its content: the bytes
+// (throws InputFileError), then the run over them; readError as above.
+bool IsReadByContent(std::string_view path);
+std::string ReadBatchBytes(std::string_view path);
+BatchOutcome RunBytesBatch(AppCore& core, ResultTable& table, BatchHost& host, std::string_view path, std::string bytes,
+                           std::exception_ptr readError);
+
 // Rounds half to the even neighbour (for column widths in points).
 int RoundHalfEven(double v);
 

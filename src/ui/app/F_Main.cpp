@@ -358,9 +358,21 @@ void TfrmF_Main::RunBatchOn(const std::string& path, const std::string& baseName
   if (!core_.HasSharedObjects()) throw std::runtime_error("The shared objects were not created: no batch can run");
   if (HasUnsavedResults() && !MessageBoxes::Ask(this, QString::fromUtf8(kReplaceUnexported), QStringLiteral("提示")))
     return;
+  if (phoneloc::IsReadByContent(path)) {
+    // A file of another name may be big: it is read as the window's job,
+    // then what it holds is found out here.
+    auto bytes = std::make_shared<std::string>();
+    RunJob([bytes, path](JobControl&) { *bytes = phoneloc::ReadBatchBytes(path); }, false,
+           [this, bytes, path, baseName](const JobEnd& end) {
+             if (end.quiet) return;  // the window is closing
+             RunBatchStep(path, baseName, [&] {
+               return phoneloc::RunBytesBatch(core_, dxmData, *this, path, std::move(*bytes), end.error);
+             });
+           });
+    return;
+  }
   if (!phoneloc::IsWorkbookPath(path)) {
-    RunBatchStep(path, baseName,
-                 [&] { return phoneloc::RunBatch(core_, dxmData, *this, path, phoneloc::OtherFiles::ByContent); });
+    RunBatchStep(path, baseName, [&] { return phoneloc::RunBatch(core_, dxmData, *this, path); });
     return;
   }
   // The workbook is read as the window's job; its rows are then looked up

@@ -367,5 +367,32 @@ TEST_F(BatchRunTest, OtherFilesAreReadByTheirContent) {
   }
 }
 
+// The window reads such a file as a job of its own and hands over the bytes
+// or what the reading threw: the run ends as one that read them itself.
+TEST_F(BatchRunTest, BytesReadElsewhereRunAsTheFileWould) {
+  test::WriteFile(dir_ / "list.dat", "手机,备注\n13800138000,a\n");
+  const std::string path = (dir_ / "list.dat").string();
+  ASSERT_TRUE(IsReadByContent(path));
+  EXPECT_FALSE(IsReadByContent((dir_ / "a.TXT").string()));
+  EXPECT_FALSE(IsReadByContent((dir_ / "a.csv").string()));
+  EXPECT_FALSE(IsReadByContent(""));
+  ASSERT_EQ(RunBytesBatch(*core_, table_, host_, path, ReadBatchBytes(path), nullptr), BatchOutcome::Done);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"13800138000|a|北京|北京"}));
+
+  const auto before = Rows();
+  const std::string missing = (dir_ / "gone.dat").string();
+  std::exception_ptr error;
+  try {
+    ReadBatchBytes(missing);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(RunBytesBatch(*core_, table_, host_, missing, {}, error), BatchOutcome::ReadFailed);
+  EXPECT_EQ(LastBox().caption, "错误");
+  EXPECT_NE(LastBox().text.find("文件不存在"), std::string::npos) << LastBox().text;
+  EXPECT_EQ(Rows(), before);
+}
+
 }  // namespace
 }  // namespace phoneloc
