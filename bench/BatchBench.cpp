@@ -7,8 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "BenchPaths.h"
-#include "cli/Cli.h"
+#include "BatchOverFile.h"
 #include "core/results/Dedup.h"
 #include "core/lookup/ResultTable.h"
 
@@ -33,19 +32,7 @@ std::string MakeList(std::size_t n) {
 }
 
 void BM_BatchTextFile(benchmark::State& state) {
-  const std::string file = "/tmp/phoneloc-bench-list.txt";
-  {
-    std::ofstream f(file, std::ios::binary);
-    f << MakeList(static_cast<std::size_t>(state.range(0)));
-  }
-  for (auto _ : state) {
-    std::istringstream in;
-    std::ofstream out("/dev/null");
-    std::ostringstream err;
-    int code = phoneloc::cli::Run({"batch", "--all", file}, {in, out, err}, PHONELOC_APP_DIR);
-    if (code != 0) state.SkipWithError(err.str().c_str());
-  }
-  std::remove(file.c_str());
+  BatchOverFile(state, "/tmp/phoneloc-bench-list.txt", MakeList(static_cast<std::size_t>(state.range(0))));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BatchTextFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -57,13 +44,8 @@ BENCHMARK(BM_BatchTextFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
 namespace {
 
 // De-duplicating a million rows of which about a tenth repeat an earlier one.
-void BM_RemoveDuplicateRows(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::mt19937 rng(3);
-  std::vector<std::string> numbers;
-  numbers.reserve(n);
-  for (std::size_t i = 0; i < n; ++i)
-    numbers.push_back(std::to_string(13000000000ull + rng() % (n * 9 / 10 * 10) / 10 * 10 + i % 10));
+// A table of the numbers made afresh for each run, untimed; the removal timed.
+void TimeDedup(benchmark::State& state, const std::vector<std::string>& numbers, phoneloc::DedupBy by) {
   for (auto _ : state) {
     state.PauseTiming();
     phoneloc::ResultTable table;
@@ -71,8 +53,18 @@ void BM_RemoveDuplicateRows(benchmark::State& state) {
     table.Open(nullptr);
     for (const auto& s : numbers) table.AppendRow(s, phoneloc::NumberMatch{});
     state.ResumeTiming();
-    benchmark::DoNotOptimize(phoneloc::RemoveDuplicateRows(table, 0));
+    benchmark::DoNotOptimize(phoneloc::RemoveDuplicateRows(table, 0, nullptr, by));
   }
+}
+
+void BM_RemoveDuplicateRows(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::mt19937 rng(3);
+  std::vector<std::string> numbers;
+  numbers.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    numbers.push_back(std::to_string(13000000000ull + rng() % (n * 9 / 10 * 10) / 10 * 10 + i % 10));
+  TimeDedup(state, numbers, phoneloc::DedupBy::Text);
 }
 BENCHMARK(BM_RemoveDuplicateRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -89,15 +81,7 @@ void BM_RemoveDuplicateNumbers(benchmark::State& state) {
     if (i % 3 == 2) s = "+86" + s;
     numbers.push_back(std::move(s));
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    phoneloc::ResultTable table;
-    table.AddInputField("COL1", "手机", 200);
-    table.Open(nullptr);
-    for (const auto& s : numbers) table.AppendRow(s, phoneloc::NumberMatch{});
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(phoneloc::RemoveDuplicateRows(table, 0, nullptr, phoneloc::DedupBy::Number));
-  }
+  TimeDedup(state, numbers, phoneloc::DedupBy::Number);
 }
 BENCHMARK(BM_RemoveDuplicateNumbers)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -8,8 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "BenchPaths.h"
-#include "cli/Cli.h"
+#include "BatchOverFile.h"
 #include "core/base/Codec.h"
 #include "core/workbook/CsvReader.h"
 
@@ -59,19 +58,7 @@ void BM_ReadCsvText(benchmark::State& state) {
 BENCHMARK(BM_ReadCsvText)->Unit(benchmark::kMillisecond);
 
 void BM_BatchCsvFile(benchmark::State& state) {
-  const std::string file = "/tmp/phoneloc-bench-table.csv";
-  {
-    std::ofstream f(file, std::ios::binary);
-    f << Table(true);
-  }
-  for (auto _ : state) {
-    std::istringstream in;
-    std::ofstream out("/dev/null");
-    std::ostringstream err;
-    int code = phoneloc::cli::Run({"batch", "--all", file}, {in, out, err}, PHONELOC_APP_DIR);
-    if (code != 0) state.SkipWithError(err.str().c_str());
-  }
-  std::remove(file.c_str());
+  BatchOverFile(state, "/tmp/phoneloc-bench-table.csv", Table(true));
   state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_BatchCsvFile)->Unit(benchmark::kMillisecond);
