@@ -49,11 +49,15 @@ ExportDialogChoices::ExportDialogChoices(const std::filesystem::path& appDir) : 
   mask.label = QString::fromUtf8(kMaskNumbersLabel);
 }
 
+int ExportDialogChoices::PickedEntry(const phoneloc::ExportTarget& target, int filter) const {
+  return HasEncoding(target.format) && FormatOfFilterEntry(filter) == target.format ? encoding.selected : -1;
+}
+
 phoneloc::ExportOptions ExportDialogChoices::Options(const phoneloc::ExportTarget& target, int filter) const {
   phoneloc::ExportOptions options;
   if (!HasEncoding(target.format)) return options;
-  int entry = target.format == ExportFormat::Csv ? csvEntry_ : txtEntry_;
-  if (FormatOfFilterEntry(filter) == target.format && encoding.selected >= 0) entry = encoding.selected;
+  int entry = PickedEntry(target, filter);
+  if (entry < 0) entry = target.format == ExportFormat::Csv ? csvEntry_ : txtEntry_;
   options.encoding = entry == kGbkEntry ? TextFileEncoding::Gbk : TextFileEncoding::Utf8Bom;
   return options;
 }
@@ -62,9 +66,9 @@ void ExportDialogChoices::Remember(const phoneloc::ExportTarget& target, int fil
   try {
     phoneloc::Settings settings(appDir_);
     settings.SetLastExportType(phoneloc::ExportExtension(target.format).substr(1));
-    if (HasEncoding(target.format) && FormatOfFilterEntry(filter) == target.format && encoding.selected >= 0)
+    if (const int picked = PickedEntry(target, filter); picked >= 0)
       settings.SetExportEncoding(target.format == ExportFormat::Csv,
-                                 encoding.selected == kGbkEntry ? phoneloc::kGbkEncoding : phoneloc::kUtf8BomEncoding);
+                                 picked == kGbkEntry ? phoneloc::kGbkEncoding : phoneloc::kUtf8BomEncoding);
   } catch (const std::exception&) {
     // Only a convenience is lost; the export itself does not depend on it.
   }

@@ -39,6 +39,9 @@ class ExportDialogChoices {
   void Remember(const phoneloc::ExportTarget& target, int filter) const;
 
  private:
+  // The encoding entry picked in the dialog for what was written, -1 when
+  // the dialog showed no choice for it (another type was in use there).
+  int PickedEntry(const phoneloc::ExportTarget& target, int filter) const;
   std::filesystem::path appDir_;
   int initialFilter_ = 0;
   int txtEntry_ = 0, csvEntry_ = 1;  // the encoding entries remembered
